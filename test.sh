@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything into build/ and runs every test
+# through CTest; then builds the tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs them there. Exits
+# non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+
+cast_install_missing
+cast_build build
+ctest --test-dir build --output-on-failure -j 2
+
+echo "== under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j 2 -LE 'window|fuzz'
