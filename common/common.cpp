@@ -66,7 +66,7 @@ TerrainCell terrain_cell(int x, int y, DomeColour dome_colour) {
 
 int truncated_cell(double v) {
     constexpr double two_to_63 = 9223372036854775808.0;
-    if (!(v > -two_to_63 && v < two_to_63)) return 0;
+    if (!(std::fabs(v) < two_to_63)) return 0;  // a NaN too
     return static_cast<int>(static_cast<std::int64_t>(v) & (terrain_size - 1));
 }
 
