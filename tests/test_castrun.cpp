@@ -33,7 +33,8 @@ TEST(Castrun, RejectsBadArgumentsWithOneLineAndStatusTwo) {
         {{"blockcast", "--seed", "1x"}, "--seed takes"},
         {{"blockcast", "--fast"}, "unknown option '--fast'"},
         {{"blockcast", "vectorcast"}, "unexpected argument"},
-        {{"blockcast", "--script", "/nonexistent/x.script"}, "cannot read script"},
+        {{"blockcast", "--script", "/nonexistent/x.script"},
+         "script '/nonexistent/x.script' does not exist"},
         {{"blockcast", "--script", bad_script.string()}, "line 3: unknown key 'Sideways'"},
     };
     for (const Case& c : cases) {
