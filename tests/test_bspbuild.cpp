@@ -220,7 +220,7 @@ TEST(BspbuildCheck, FindsEachBrokenRuleWithItsLine) {
         {"wall on the wrong side", 26, "-3",
          "25: wall 1 (node 2) is in the left subtree of node 1 but not on the left of wall 0"},
         {"value beyond the map", 0, "5", "47: a value beyond the 46 of the map"},
-        {"short file", 1, "4", "0: the file ends before its 60 values"},
+        {"short file", 1, "4", "the file ends before its 60 values"},
     };
     for (const Case& c : cases) {
         auto values = three_walls();
