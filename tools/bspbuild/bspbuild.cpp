@@ -245,7 +245,7 @@ bool parse_wall_list(std::string_view text, WallList& list, std::vector<std::str
         list.lines.push_back(line_number);
     }
     if (!have_start) errors.push_back("no start line (start X Y HEADING)");
-    if (list.walls.empty()) errors.push_back("no walls");
+    if (list.walls.empty() && errors.empty()) errors.push_back("no walls");
     return errors.empty();
 }
 
