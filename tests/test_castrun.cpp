@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "castrun.h"
+#include "castrun_script_fuzz_input.h"
 #include "graphics/memory_backend.h"
 #include "harness.h"
 
@@ -199,6 +200,22 @@ TEST(Castrun, SaysOnStandardErrorWhatItRan) {
     std::vector<const char*> help = {"--help"};
     EXPECT_EQ(castrun::run_command(help, broken, err), 1);
     EXPECT_EQ(err.str(), "castrun: cannot write to standard output\n");
+}
+
+// The script fuzzer's kept inputs (hand-made hostile scripts and any input
+// that once failed), replayed the way the fuzz target runs them.
+TEST(CastrunScriptFuzz, KeptInputsReplay) {
+    harness::manual();
+    graphics::open_window(3, 4, "test");
+    int replayed = 0, parsed = 0;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(CAST_SOURCE_DIR) / "tests/fuzz/castrun_script")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        parsed += fuzz::exercise_script(std::string(std::istreambuf_iterator<char>(in), {}));
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 4);
+    EXPECT_GE(parsed, 1);  // every_token.script
 }
 
 TEST(Castrun, HelpListsEveryOptionAndVersionPrintsOne) {
