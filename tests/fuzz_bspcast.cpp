@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as bspcast's map file, then one frame and
-// one collision pass. Built and run by tests/fuzz_bspcast.sh.
+// one collision pass. Built and run by tests/fuzz.sh bspcast.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
