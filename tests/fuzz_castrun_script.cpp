@@ -6,15 +6,10 @@
 #include <string_view>
 
 #include "castrun_script_fuzz_input.h"
+#include "fuzz_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const graphics::Script no_script;
-    static const bool opened = [] {
-        graphics::memory::start_run(no_script, -1);
-        graphics::open_window(3, 4, "fuzz");
-        return true;
-    }();
-    (void)opened;
+    fuzz::open_window_once();
     fuzz::exercise_script(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
