@@ -5,7 +5,7 @@
 //
 // Controls: Up/Down walk (with inertia and head bob), Left/Right turn,
 // Space jumps, H shows or hides the plan, L switches filled walls and
-// outlines, C switches collision, Esc ends.
+// outlines, C switches collision (each once per press), Esc ends.
 #include "bspcast/bspcast.h"
 
 #include <cmath>
@@ -83,6 +83,16 @@ std::int16_t turn_right(const Viewer& v) {
     return a;
 }
 
+// True in the frame in which the key is held and was not held in the frame
+// before; was_held carries the key from frame to frame. A toggle acting in
+// every frame it is held would flip at random under a normal press.
+bool pressed(int code, bool& was_held) {
+    const bool held = common::key_held(code);
+    const bool press = held && !was_held;
+    was_held = held;
+    return press;
+}
+
 }  // namespace
 
 void collide(const Map& map, const Viewer& viewer, double& dx, double& dy) {
@@ -146,7 +156,8 @@ void move_viewer(const Map& map, Viewer& v, double ix, double iy) {
     v.vel_y = zero_if_small(sy);
 }
 
-std::int16_t read_input(const Map& map, Viewer& v, double clock, bool& quit) {
+std::int16_t read_input(const Map& map, Viewer& v, double clock, bool& quit,
+                        ToggleKeys& toggles_held) {
     std::int16_t state = nothing_changed;
     v.bob_amplitude = 0;
     if (common::key_held(graphics::vk::down)) {
@@ -177,15 +188,15 @@ std::int16_t read_input(const Map& map, Viewer& v, double clock, bool& quit) {
         state = redraw;
     }
     if (common::key_held(graphics::vk::escape)) quit = true;
-    if (common::key_held('H')) {
+    if (pressed('H', toggles_held.plan)) {
         v.show_map = !v.show_map;
         state = redraw;
     }
-    if (common::key_held('L')) {
+    if (pressed('L', toggles_held.outline)) {
         v.outline_mode = to_int16((v.outline_mode + 1) % 2);
         state = redraw;
     }
-    if (common::key_held('C')) {
+    if (pressed('C', toggles_held.collision)) {
         v.collision_on = !v.collision_on;
         state = redraw;
     }
@@ -204,6 +215,8 @@ void start_up(State& s) {
     graphics::open_window(3, 4, "RAYCASTING PRIN BSP");
     s.draw_page = 0;
     s.redraw_state = redraw;
+    s.toggles_held = ToggleKeys{};
+    s.first_frame = true;
     s.tables = ViewTables{};
 }
 
@@ -215,7 +228,12 @@ bool frame(State& s) {
         common::flip_pages(s.draw_page);
     }
     graphics::pump_events();
-    s.redraw_state = read_input(s.map, s.viewer, s.clock, s.quit);
+    s.redraw_state = read_input(s.map, s.viewer, s.clock, s.quit, s.toggles_held);
+    // The first frame painted page 0 and the flip showed the empty page 1:
+    // the second frame paints page 0 again and shows it, so the window
+    // shows the view from the start instead of black until the first key.
+    if (s.first_frame && s.redraw_state == nothing_changed) s.redraw_state = redraw;
+    s.first_frame = false;
     if (s.redraw_state == coasting) {
         move_viewer(s.map, s.viewer, 0, 0);
         s.redraw_state = redraw;

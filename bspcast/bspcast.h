@@ -84,10 +84,18 @@ enum RedrawState : std::int16_t {
     coasting = 3,  // still moving with no key
 };
 
+// The toggle keys H, L and C as held in the last frame: each acts once per
+// press, in the frame in which it is held and was not before.
+struct ToggleKeys {
+    bool plan = false, outline = false, collision = false;
+};
+
 struct State {
     Map map;
     Viewer viewer;
     ViewTables tables;
+    ToggleKeys toggles_held;
+    bool first_frame = true;  // the first iteration has not yet read its input
     std::int16_t redraw_state = redraw;
     double clock = 0;  // +0.1 per loop iteration
     bool quit = false;
@@ -108,8 +116,10 @@ void start_up(State& state);
 // One pass of the frame loop: bob, jump, draw and flip when something
 // changed, keys, coasting, clock; false once Esc has been seen.
 bool frame(State& state);
-// The keys in their fixed order; returns the new redraw state.
-std::int16_t read_input(const Map& map, Viewer& viewer, double clock, bool& quit);
+// The keys in their fixed order; returns the new redraw state. toggles_held
+// holds H, L and C as they were in the last frame and is updated.
+std::int16_t read_input(const Map& map, Viewer& viewer, double clock, bool& quit,
+                        ToggleKeys& toggles_held);
 // One step of the movement model with input vector (ix, iy).
 void move_viewer(const Map& map, Viewer& viewer, double ix, double iy);
 // Corrects the proposed step (dx, dy) against the walls.

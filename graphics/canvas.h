@@ -57,6 +57,7 @@ struct Input {
     std::array<std::uint8_t, key_queue_size> queue{};
     int queue_head = 0, queue_count = 0;
     int mouse_x = 0, mouse_y = 0, mouse_buttons = 0;
+    bool mouse_seen = false;  // a mouse event has happened
 
     void push_key(std::uint8_t code);
     void push_special(std::uint8_t extended) {

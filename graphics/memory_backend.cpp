@@ -37,6 +37,7 @@ void apply_frame(long k) {
         input.mouse_x = line.mouse_x;
         input.mouse_y = line.mouse_y;
         input.mouse_buttons = line.mouse_buttons;
+        input.mouse_seen = true;
     }
     for (unsigned char byte : line.typed) input.push_key(byte);
 }
@@ -76,6 +77,7 @@ void move_mouse(int x, int y, int buttons) {
     input.mouse_x = x;
     input.mouse_y = y;
     input.mouse_buttons = buttons;
+    input.mouse_seen = true;
 }
 
 }  // namespace memory

@@ -501,6 +501,7 @@ void mouse_at(int wx, int wy) {
     input.mouse_y = y;
     input.mouse_buttons =
         win.mouse_mask | (input.held[vk::shift] ? 8 : 0) | (input.held[vk::ctrl] ? 16 : 0);
+    input.mouse_seen = true;
 }
 
 // --- the renderer ---

@@ -82,6 +82,10 @@ int read_key();
 int mouse_x();
 int mouse_y();
 int mouse_buttons();
+// True once there has been a mouse event inside the client area (in castrun,
+// once a mouse= line has come), even one at (0, 0) with no buttons: the
+// programs steered by the pointer leave it alone until then.
+bool mouse_seen();
 
 // Virtual-key codes for the held-key test.
 namespace vk {
