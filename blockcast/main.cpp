@@ -1,5 +1,9 @@
 #include "blockcast/blockcast.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const char* operand = nullptr;
+    if (const int status = graphics::take_arguments(argc, argv, blockcast::info, operand); status >= 0) {
+        return status;
+    }
     return blockcast::run();
 }

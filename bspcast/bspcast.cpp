@@ -9,13 +9,38 @@
 #include "bspcast/bspcast.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "common/common.h"
 #include "graphics/window.h"
 
 namespace bspcast {
+
+namespace {
+constexpr graphics::Control controls[] = {
+    {"Up / Down", "walk forward / back (with inertia)"},
+    {"Left / Right", "turn 4 degrees"},
+    {"Space", "jump"},
+    {"H", "plan view on / off"},
+    {"L", "filled walls / outlines"},
+    {"C", "collision on / off"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "bspcast",
+    .title = "RAYCASTING PRIN BSP",
+    .shows = "A castle of free-standing walls read from a map file, drawn back to front in the order of its BSP tree, with a plan view on top; walking has inertia, slides along walls and bobs the head.",
+    .controls = controls,
+    .operand = "MAP",
+    .operand_help = "the map to read (default: bigcastl.txt here, else the installed castle)",
+};
 
 namespace {
 
@@ -91,6 +116,50 @@ bool pressed(int code, bool& was_held) {
     const bool press = held && !was_held;
     was_held = held;
     return press;
+}
+
+// The places a map is looked for when none is named, in order.
+std::vector<std::string> default_maps() {
+    std::vector<std::string> places = {"bigcastl.txt"};
+    // The castle installed with the program: share/raycasting beside its bin/.
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        places.push_back((exe.parent_path().parent_path() / "share/raycasting/bigcastl.txt").string());
+    }
+    constexpr std::string_view source_castle = CAST_SOURCE_CASTLE;  // run from the build tree
+    places.emplace_back(source_castle);
+    return places;
+}
+
+// Reads the named map, or the first of the default places that can be read.
+// When none can, says so on standard error and keeps the note for the view.
+void choose_map(State& s, const char* map_path) {
+    s.no_map_note[0] = '\0';
+    const std::vector<std::string> places =
+        map_path != nullptr ? std::vector<std::string>{map_path} : default_maps();
+    std::string tried;
+    for (const std::string& place : places) {
+        if (load_map(s.map, place.c_str())) return;
+        tried += (tried.empty() ? "" : ", ") + place;
+    }
+    if (map_path != nullptr) {
+        std::fprintf(stderr, "bspcast: cannot read the map %s\n", map_path);
+        std::snprintf(s.no_map_note.data(), s.no_map_note.size(), "No map: cannot read %s",
+                      map_path);
+    } else {
+        std::fprintf(stderr, "bspcast: no map could be read (tried %s)\n", tried.c_str());
+        std::snprintf(s.no_map_note.data(), s.no_map_note.size(),
+                      "No map: bigcastl.txt is neither here nor installed");
+    }
+}
+
+// One line of white text across the top of the view.
+void say_over_the_view(const char* text) {
+    graphics::set_pen_colour(graphics::rgb_colour(255, 255, 255));
+    graphics::set_text_style(3, 0, 2);
+    graphics::set_text_align(1, 0);
+    graphics::draw_text(320, 24, text);
 }
 
 }  // namespace
@@ -204,11 +273,11 @@ std::int16_t read_input(const Map& map, Viewer& v, double clock, bool& quit,
     return state;
 }
 
-void start_up(State& s) {
+void start_up(State& s, const char* map_path) {
     s.clock = 0;
     s.quit = false;
     s.viewer = Viewer{};
-    load_map(s.map);
+    choose_map(s, map_path);
     s.viewer.pos_x = s.map.pos_x;
     s.viewer.pos_y = s.map.pos_y;
     s.viewer.view_angle = s.map.view_angle;
@@ -225,6 +294,7 @@ bool frame(State& s) {
     jump(s);
     if (s.redraw_state != nothing_changed) {
         render_view(s.map, s.viewer, s.tables);
+        if (s.no_map_note[0] != '\0') say_over_the_view(s.no_map_note.data());
         common::flip_pages(s.draw_page);
     }
     graphics::pump_events();
@@ -243,8 +313,12 @@ bool frame(State& s) {
 }
 
 int run() {
+    return run(nullptr);
+}
+
+int run(const char* map_path) {
     auto state = std::make_unique<State>();
-    start_up(*state);
+    start_up(*state, map_path);
     while (frame(*state)) {
     }
     graphics::close_window();

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/window.h"
+
 #include "bspcast/map_file.h"
 
 namespace bspcast {
@@ -96,6 +98,8 @@ struct State {
     ViewTables tables;
     ToggleKeys toggles_held;
     bool first_frame = true;  // the first iteration has not yet read its input
+    // Empty when a map was read; else the line shown over the empty view.
+    std::array<char, 128> no_map_note{};
     std::int16_t redraw_state = redraw;
     double clock = 0;  // +0.1 per loop iteration
     bool quit = false;
@@ -107,12 +111,16 @@ struct State {
 // line to messages, each starting with file_name.
 void read_map(std::string_view text, const char* file_name, Map& map,
               std::vector<std::string>& messages);
-// Reads "bigcastl.txt" from the working directory; a missing file gives an
-// empty world. Prints the messages of read_map on standard error.
-void load_map(Map& map);
+// Reads the map file file_name; a file that cannot be read gives an empty
+// world and false. Prints the messages of read_map on standard error.
+bool load_map(Map& map, const char* file_name);
 
-// Start-up: zeroes the state, reads the map, opens the window.
-void start_up(State& state);
+// Start-up: zeroes the state, reads the map, opens the window. map_path is
+// the map named on the command line; without one, "bigcastl.txt" in the
+// working directory, else the castle installed with the program, else the
+// one of the source tree it was built from. When no map can be read, one line
+// on standard error names what was tried and the view says so.
+void start_up(State& state, const char* map_path = nullptr);
 // One pass of the frame loop: bob, jump, draw and flip when something
 // changed, keys, coasting, clock; false once Esc has been seen.
 bool frame(State& state);
@@ -132,7 +140,12 @@ void transform_walls(const Map& map, const Viewer& viewer, ViewTables& tables);
 void project_walls(const Map& map, const Viewer& viewer, ViewTables& tables);
 bool viewer_on_left(const ViewTables& tables, int w);
 
-// The whole program.
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
+// The whole program, with the map named on the command line or none.
+int run(const char* map_path);
 int run();
 
 }  // namespace bspcast

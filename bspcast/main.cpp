@@ -1,5 +1,9 @@
 #include "bspcast/bspcast.h"
 
-int main() {
-    return bspcast::run();
+int main(int argc, char** argv) {
+    const char* operand = nullptr;
+    if (const int status = graphics::take_arguments(argc, argv, bspcast::info, operand); status >= 0) {
+        return status;
+    }
+    return bspcast::run(operand);
 }

@@ -181,17 +181,17 @@ void read_map(std::string_view text, const char* file_name, Map& map,
     guard_tree(file_name, map, lines, messages);
 }
 
-void load_map(Map& map) {
-    constexpr const char* file_name = "bigcastl.txt";
+bool load_map(Map& map, const char* file_name) {
     std::ifstream file(file_name, std::ios::binary);
     if (!file) {  // a missing map is an empty world
         map = Map{};
-        return;
+        return false;
     }
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     std::vector<std::string> messages;
     read_map(text, file_name, map, messages);
     for (const std::string& m : messages) std::fprintf(stderr, "%s\n", m.c_str());
+    return true;
 }
 
 }  // namespace bspcast

@@ -359,7 +359,7 @@ TEST_F(BspLoader, MissingFileGivesAnEmptyWorld) {
     Map map;
     map.wall_count = 5;
     map.pos_x = 3;
-    bspcast::load_map(map);
+    EXPECT_FALSE(bspcast::load_map(map, "bigcastl.txt"));
     EXPECT_EQ(map.wall_count, 0);
     EXPECT_EQ(map.pos_x, 0);
     EXPECT_EQ(map.pos_y, 0);
@@ -370,7 +370,7 @@ TEST_F(BspLoader, ReadsTheFileAndReportsOnStandardError) {
     write_map("1\n2\n3\n4\n9x\n");
     Map map;
     ::testing::internal::CaptureStderr();
-    bspcast::load_map(map);
+    EXPECT_TRUE(bspcast::load_map(map, "bigcastl.txt"));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(map.pos_y, 3);
     EXPECT_EQ(map.view_angle, 4);
@@ -920,6 +920,60 @@ TEST_F(BspLoop, JumpRisesAndLandsAtEyeHeightSix) {
     EXPECT_NEAR(frames, 773, 3);
     EXPECT_EQ(state->viewer.eye_z, 6);
     EXPECT_EQ(state->viewer.jump_height, 0);
+}
+
+// Which map start-up reads: the one named, else bigcastl.txt here, else the
+// castle installed with the program or (from the build tree) the source
+// tree's. When none can be read, one line on stderr and a line over the view.
+TEST_F(BspLoop, ChoosesItsMap) {
+    struct Case {
+        const char* name;
+        const char* map_path;  // nullptr: none named
+        bool map_here;
+        int walls;
+        const char* error;  // what stderr starts with; "" for nothing
+    };
+    const Case cases[] = {
+        {"here", nullptr, true, 1, ""},
+        {"none here: the castle", nullptr, false, 55, ""},
+        {"named", "bigcastl.txt", true, 1, ""},
+        {"named but missing", "missing.txt", true, 0, "bspcast: cannot read the map missing.txt\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("bigcastl.txt");
+        if (c.map_here) write_map(lines(one_wall_values));
+        ::testing::internal::CaptureStderr();
+        state = std::make_unique<State>();
+        bspcast::start_up(*state, c.map_path);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(state->map.wall_count, c.walls) << c.name;
+        EXPECT_EQ(err, c.error) << c.name;
+    }
+    // The note is the only difference from an empty map that was read.
+    auto picture = [&](const char* map_text, const char* map_path) {
+        write_map(map_text);
+        ::testing::internal::CaptureStderr();
+        state = std::make_unique<State>();
+        bspcast::start_up(*state, map_path);
+        ::testing::internal::GetCapturedStderr();
+        step();
+        step();
+        std::vector<graphics::Rgb> shown;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) shown.push_back(graphics::shown_rgb(x, y));
+        }
+        return shown;
+    };
+    const auto empty = picture("0\n", nullptr);
+    const auto no_map = picture("0\n", "missing.txt");
+    int first_row = 480, last_row = -1;
+    for (std::size_t i = 0; i < empty.size(); ++i) {
+        if (empty[i] == no_map[i]) continue;
+        first_row = std::min(first_row, static_cast<int>(i / 640));
+        last_row = std::max(last_row, static_cast<int>(i / 640));
+    }
+    EXPECT_GE(first_row, 20);  // one line of text near the top of the view
+    EXPECT_LE(last_row, 50);
 }
 
 // The whole program through castrun: starts from a map in the folder and

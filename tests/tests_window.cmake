@@ -37,10 +37,12 @@ add_window_test(blockcast blockcast "RAYCASTING PE BLOCURI" 640x480 Escape
                 --band 0:8:0,0,252:60 --band 472:8:160,160,160:60)
 add_window_test(vectorcast vectorcast "RAYCASTING CU VECTORI" 640x480 Escape --hold Up:0.3)
 add_window_test(sectorcast sectorcast "RAYCASTING PE SECTOR" 640x480 Escape --hold Up:0.3)
-add_window_test(bspcast bspcast "RAYCASTING PRIN BSP" 640x480 Escape
-                --copy ${PROJECT_SOURCE_DIR}/bspcast/bigcastl.txt --hold Up:0.3 --settle 3)
-# Started where there is no map: an empty world, with only the plan's marker.
-add_window_test(bspcast_without_map bspcast "RAYCASTING PRIN BSP" 640x480 Escape --hold Left:0.3)
+# Started in a folder without a map: it finds the castle by itself.
+add_window_test(bspcast bspcast "RAYCASTING PRIN BSP" 640x480 Escape --hold Up:0.3 --settle 3)
+# Given a map that is not there: an empty world, the plan's marker and a line
+# of text saying so; H hides the marker.
+add_window_test(bspcast_without_map bspcast "RAYCASTING PRIN BSP" 640x480 Escape
+                --arg missing.txt --hold H:0.1)
 # The waves and the moving objects never stop.
 add_window_test(objectcast objectcast "RAYCASTING CU OBIECTE" 640x480 Escape
                 --hold Up:0.3 --animated)

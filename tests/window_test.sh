@@ -4,7 +4,7 @@
 #   window_test.sh --program EXE --title TITLE --size WxH --end KEY --closer EXE
 #                  [--seed N] [--hold KEY:SECONDS]... [--band Y0:ROWS:R,G,B:PERCENT]...
 #                  [--pointer X,Y] [--move X,Y] [--type TEXT] [--copy FILE] [--settle SECONDS]
-#                  [--animated]
+#                  [--animated] [--arg ARGUMENT]...
 #
 # First run: the window has exactly TITLE and a client of WxH; the held keys
 # (xdotool names, e.g. Up) change the picture; every --band holds, that is at
@@ -24,13 +24,15 @@
 # pictures taken at different moments (F12's, the resized ones) are then
 # checked for size, bars and content instead of pixel for pixel.
 #
+# --arg passes an argument to the program.
+#
 # --seed sets CAST_SEED, so a program that draws its world at random draws the
 # same one every time. Exit status: 0 passed, 1 failed, 77 skipped (a tool is
 # missing).
 set -u
 
 program="" title="" size="" end_key="" closer="" seed="" pointer="" move="" typed="" animated=0 settle=0.3
-copies=()
+copies=() args=()
 holds=() bands=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -45,6 +47,7 @@ while [ $# -gt 0 ]; do
         --pointer) pointer=$2 ;;
         --move) move=$2 ;;
         --copy) copies+=("$2") ;;
+        --arg) args+=("$2") ;;
         --settle) settle=$2 ;;
         --type) typed=$2 ;;
         --animated) animated=1; shift; continue ;;
@@ -105,7 +108,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 [ -n "$seed" ] && export CAST_SEED=$seed
 
 start_program() {
-    (cd "$work" && exec "$program") >"$work/out.txt" 2>"$work/err.txt" &
+    (cd "$work" && exec "$program" "${args[@]}") >"$work/out.txt" 2>"$work/err.txt" &
     program_pid=$!
     window=""
     for _ in $(seq 100); do

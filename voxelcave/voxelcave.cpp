@@ -15,6 +15,24 @@
 namespace voxelcave {
 
 namespace {
+constexpr graphics::Control controls[] = {
+    {"Up / left mouse button", "walk forward"},
+    {"Down / right mouse button", "walk back"},
+    {"Left / Right, or the pointer off the middle", "turn"},
+    {"Space", "jump"},
+    {"A (held)", "count as standing: jump in mid-air, sink slowly"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "voxelcave",
+    .title = "RAY CASTING CU VOXELI",
+    .shows = "A cave of a domed hall and six tunnels with a floor and a ceiling in every cell, in true colour with distance fog; you walk under gravity and jump.",
+    .controls = controls,
+};
+
+namespace {
 
 using common::max_real;
 using common::min_real;

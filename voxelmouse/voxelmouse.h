@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/window.h"
+
 namespace voxelmouse {
 
 constexpr int map_size = 64;
@@ -58,6 +60,10 @@ FrameValues read_pointer();
 // Paints the terrain into the drawing page, pixel columns 0..max_x - 1 and
 // rows up to max_y - 1; the rest keeps what the page held.
 void render_view(const World& world, const Viewer& viewer, const FrameValues& frame);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The whole program.
 int run();
 
