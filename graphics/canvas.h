@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ void shown_to_argb(std::uint32_t* out);
 
 // Writes the shown page as an 8-bit RGB PNG; false with a reason on failure.
 bool write_png(const std::string& path, std::string& error);
+// The same into a file already open for writing, named path in messages.
+bool write_png(std::FILE* file, const std::string& path, std::string& error);
 
 // The seed randomize() uses instead of the clock; castrun and tests set it.
 void fix_random_seed(std::uint64_t seed);

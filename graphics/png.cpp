@@ -20,6 +20,14 @@ bool write_png(const std::string& path, std::string& error) {
         error = "cannot write " + path;
         return false;
     }
+    return write_png(file.get(), path, error);
+}
+
+bool write_png(std::FILE* file, const std::string& path, std::string& error) {
+    if (!canvas.open && canvas.width == 0) {
+        error = "no window was opened";
+        return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -27,7 +35,7 @@ bool write_png(const std::string& path, std::string& error) {
         error = "libpng failed writing " + path;
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
                  static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -44,6 +52,10 @@ bool write_png(const std::string& path, std::string& error) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+        error = "cannot write " + path;
+        return false;
+    }
     return true;
 }
 

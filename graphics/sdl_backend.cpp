@@ -21,13 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "graphics/backend.h"
 #include "graphics/canvas.h"
+#include "graphics/numbered_file.h"
 #include "graphics/window.h"
 
 namespace graphics {
@@ -46,7 +46,6 @@ constexpr int vsync_check_frames = 60;         // presents per check that vsync 
 constexpr double vsync_holds_fraction = 0.95;  // mean interval at least this many periods
 constexpr int idle_wait_ms = 5;                // a pump with nothing presented waits this long
 constexpr int key_wait_ms = 100;               // read_key wakes this often with no events
-constexpr int last_screenshot = 999;           // PROGRAM-001.png .. PROGRAM-999.png
 
 struct Pacing {
     Clock::duration period{};  // between two presents
@@ -252,22 +251,13 @@ void toggle_fullscreen() {
 // Saves the shown page, the picture the window shows at the client's size,
 // under the next free name PROGRAM-NNN.png in the current directory.
 void save_screenshot() {
-    char name[256];
-    for (int n = 1; n <= last_screenshot; ++n) {
-        std::snprintf(name, sizeof name, "%s-%03d.png", program_name(), n);
-        std::error_code ec;
-        if (std::filesystem::exists(name, ec) || ec) continue;
-        std::string error;
-        if (write_png(name, error)) {
-            std::printf("saved %s\n", name);
-        } else {
-            std::printf("could not save the picture: %s\n", error.c_str());
-        }
-        std::fflush(stdout);
-        return;
+    FileName name{};
+    std::string error;
+    if (graphics::save_screenshot(program_name(), name, error)) {
+        std::printf("saved %s\n", name.data());
+    } else {
+        std::printf("could not save the picture: %s\n", error.c_str());
     }
-    std::printf("could not save the picture: %s-001.png to -%03d.png all exist\n", program_name(),
-                last_screenshot);
     std::fflush(stdout);
 }
 
