@@ -9,7 +9,10 @@
 // second when the display reports none) where vsync does not hold.
 //
 // The window's own keys, never seen by the program: Alt+Enter and F11 toggle
-// desktop fullscreen, F12 saves the picture as PROGRAM-NNN.png.
+// desktop fullscreen, F12 saves the picture as PROGRAM-NNN.png, F9 records
+// the run as PROGRAM-NNN.script (recorder.cpp), F1 and F2 show the controls
+// and the frame rate over the picture (overlay.cpp). With --play the input
+// comes from a script instead of the keyboard and the mouse.
 #include "graphics/sdl_backend.h"
 
 #include <SDL.h>
@@ -28,6 +31,10 @@
 #include "graphics/backend.h"
 #include "graphics/canvas.h"
 #include "graphics/numbered_file.h"
+#include "graphics/overlay.h"
+#include "graphics/recorder.h"
+#include "graphics/script_player.h"
+#include "graphics/session.h"
 #include "graphics/window.h"
 
 namespace graphics {
@@ -87,6 +94,10 @@ struct Window {
     std::array<bool, SDL_NUM_SCANCODES> pressed_this_frame{};
     std::array<bool, SDL_NUM_SCANCODES> release_next_frame{};
     int mouse_mask = 0;  // buttons down as 1 left, 2 right, 4 middle
+
+    std::uint64_t seed = 0;  // the random seed of this run, recorded by F9
+    long frames = 0;         // frame boundaries so far
+    ScriptPlayer player;     // --play: the script's input, frame by frame
 };
 
 Window win;
@@ -172,8 +183,11 @@ void upload_shown_page() {
     const int row_bytes = win.width * 4;
     if (pitch == row_bytes) {
         shown_to_argb(static_cast<std::uint32_t*>(target));
+        overlay::draw(static_cast<std::uint32_t*>(target), win.width, win.height, win.width,
+                      Clock::now());
     } else {  // padded rows: convert aside, then copy row by row
         shown_to_argb(win.pixels.data());
+        overlay::draw(win.pixels.data(), win.width, win.height, win.width, Clock::now());
         for (int y = 0; y < win.height; ++y) {
             std::memcpy(static_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch,
                         win.pixels.data() + static_cast<std::size_t>(y) * win.width,
@@ -227,6 +241,7 @@ void destroy_window() {
 
 // The user closed the window: the program ends here, cleanly, with status 0.
 [[noreturn]] void end_program() {
+    recorder::finish();
     print_stats();
     destroy_window();
     std::fflush(stdout);
@@ -261,15 +276,33 @@ void save_screenshot() {
     std::fflush(stdout);
 }
 
+void toggle_overlay(bool controls) {
+    overlay::toggle(controls);
+}
+
+void toggle_recording() {
+    if (play_script() != nullptr) {
+        std::printf("no recording while a script plays\n");
+        std::fflush(stdout);
+        return;
+    }
+    recorder::toggle(program_name(), win.seed);
+}
+
 // True for a key the window keeps for itself; acts on its press.
 bool window_key(const SDL_KeyboardEvent& e) {
     const SDL_Keycode sym = e.keysym.sym;
     const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
-    const bool mine = sym == SDLK_F11 || sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
+    const bool mine = sym == SDLK_F1 || sym == SDLK_F2 || sym == SDLK_F9 || sym == SDLK_F11 ||
+                      sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
     if (!mine) return false;
     if (e.type == SDL_KEYDOWN && e.repeat == 0) {
         if (sym == SDLK_F12) {
             save_screenshot();
+        } else if (sym == SDLK_F9) {
+            toggle_recording();
+        } else if (sym == SDLK_F1 || sym == SDLK_F2) {
+            toggle_overlay(sym == SDLK_F1);
         } else {
             toggle_fullscreen();
         }
@@ -399,8 +432,19 @@ void start_key_frame() {
     win.pressed_this_frame.fill(false);
 }
 
+// A typed key for the program's queue, noted for a recording.
+void queue_key(std::uint8_t code) {
+    input.push_key(code);
+    recorder::typed(code);
+}
+void queue_special(std::uint8_t extended) {
+    input.push_special(extended);
+    recorder::typed_special(extended);
+}
+
 void key_event(const SDL_KeyboardEvent& e) {
     if (window_key(e)) return;
+    if (play_script() != nullptr) return;  // a script plays: the keys are its
     const SDL_Scancode sc = e.keysym.scancode;
     // Guards a scancode outside the table (SDL's range is fixed, a driver's may not be).
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
@@ -421,15 +465,16 @@ void key_event(const SDL_KeyboardEvent& e) {
     }
     // Typed keys: auto-repeat queues again, as a keyboard's typematic does.
     if (const int ext = extended_code(sc); ext != 0) {
-        input.push_special(static_cast<std::uint8_t>(ext));
+        queue_special(static_cast<std::uint8_t>(ext));
     } else if (const int code = control_code(sc); code != 0) {
-        input.push_key(static_cast<std::uint8_t>(code));
+        queue_key(static_cast<std::uint8_t>(code));
     }
 }
 
 // Printable characters as the layout types them; a character beyond Latin-1
 // has no byte and is not queued.
 void text_event(const SDL_TextInputEvent& e) {
+    if (play_script() != nullptr) return;
     const auto* s = reinterpret_cast<const unsigned char*>(e.text);
     while (*s != 0) {
         unsigned code = *s;
@@ -446,7 +491,7 @@ void text_event(const SDL_TextInputEvent& e) {
         }
         ++s;
         for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = code << 6 | (*s & 0x3F);
-        if (extra == 0 && code < 256) input.push_key(static_cast<std::uint8_t>(code));
+        if (extra == 0 && code < 256) queue_key(static_cast<std::uint8_t>(code));
     }
 }
 
@@ -477,6 +522,7 @@ int button_bit(int sdl_button) {
 
 // A mouse event at window point (wx, wy): kept when it falls on the picture.
 void mouse_at(int wx, int wy) {
+    if (play_script() != nullptr) return;  // a script plays: the pointer is its
     int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(win.window, &win_w, &win_h);
     SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
@@ -492,6 +538,7 @@ void mouse_at(int wx, int wy) {
     input.mouse_buttons =
         win.mouse_mask | (input.held[vk::shift] ? 8 : 0) | (input.held[vk::ctrl] ? 16 : 0);
     input.mouse_seen = true;
+    recorder::mouse_event();
 }
 
 // --- the renderer ---
@@ -636,6 +683,38 @@ void repaint_if_needed() {
     SDL_RenderPresent(win.renderer);
 }
 
+// The run's random seed: CAST_SEED when set (as castrun --seed headless),
+// else one from the clock. Fixed either way, so that F9's recording names the
+// seed that castrun needs to replay it.
+void choose_seed() {
+    if (const char* seed = std::getenv("CAST_SEED"); seed != nullptr) {
+        win.seed = std::strtoull(seed, nullptr, 10);
+    } else {
+        win.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) % 1000000000;
+    }
+    fix_random_seed(win.seed);
+}
+
+// A frame boundary's input: the script's when one plays (the program ends
+// after its last frame, as castrun's run does), else the events', noted for
+// a recording.
+void take_frame_input() {
+    ++win.frames;
+    const Clock::time_point now = Clock::now();
+    overlay::count_frame(now);
+    // What lies over the picture changed: show it again, from the page.
+    if (overlay::changed(now)) {
+        win.texture_shows_page = false;
+        win.needs_repaint = true;
+    }
+    if (win.player.script == nullptr) {
+        recorder::end_of_events(input);
+        return;
+    }
+    if (win.frames > win.player.script->frames()) end_program();
+    win.player.apply(win.frames);
+}
+
 void present_if_dirty() {
     if (!canvas.shown_dirty) return;
     canvas.shown_dirty = false;
@@ -666,10 +745,11 @@ void open(const char* title, int width, int height) {
     win.height = height;
     win.pixels.assign(static_cast<std::size_t>(width) * height, 0u);
     win.stats.enabled = std::getenv("CAST_WINDOW_STATS") != nullptr;
-    // A fixed seed for the window tests, as castrun --seed gives headless.
-    if (const char* seed = std::getenv("CAST_SEED"); seed != nullptr) {
-        fix_random_seed(std::strtoull(seed, nullptr, 10));
-    }
+    choose_seed();
+    overlay::start(Clock::now());
+    win.player.script = play_script();
+    std::string no_history;
+    recorder::start_history(no_history);  // without it F9 says it cannot record
     win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (win.window == nullptr) fail("cannot open a window");
@@ -684,6 +764,7 @@ void open(const char* title, int width, int height) {
 }
 
 void close() {
+    recorder::finish();
     print_stats();
     destroy_window();
 }
@@ -715,6 +796,7 @@ void pump() {
     win.presented_since_pump = false;
     start_key_frame();
     drain_events();
+    take_frame_input();
     repaint_if_needed();
 }
 

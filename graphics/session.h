@@ -15,7 +15,7 @@ namespace graphics {
 constexpr Control window_controls[] = {
     {"F1", "show / hide these controls"},
     {"F2", "show / hide the frame rate and frame time"},
-    {"F9", "start / stop recording the run as PROGRAM-NNN.script"},
+    {"F9", "record the run as PROGRAM-NNN.script / stop"},
     {"F11, Alt+Enter", "fullscreen on / off"},
     {"F12", "save the picture as PROGRAM-NNN.png"},
 };

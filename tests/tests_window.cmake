@@ -55,3 +55,22 @@ add_window_test(voxelmouse voxelmouse "RAY CASTING CU VOXELI" 800x600 q
 # The pointer near the middle keeps the view from spinning; the viewer settles.
 add_window_test(voxelcave voxelcave "RAY CASTING CU VOXELI" 800x600 Escape
                 --pointer 400,300 --hold Up:0.3 --animated)
+
+# F9 in a real window, replayed headless by castrun (tests/window_record.sh):
+# a random world and its seed, keys held, a key typed, the overlays on.
+function(add_record_test name program title end_key)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME window_record_${name}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_record.sh --program $<TARGET_FILE:${program}>
+                   --castrun $<TARGET_FILE:castrun> --title ${title} --end ${end_key} ${ARGN})
+  set_tests_properties(window_record_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                       LABELS window)
+endfunction()
+add_record_test(blockcast blockcast "RAYCASTING PE BLOCURI" Escape
+                --before "keydown Up sleep 0.3 keyup Up"
+                --do "keydown Left sleep 0.3 keyup Left" --do "keydown x sleep 0.1 keyup x")
+# Toggles once per press, walking with inertia until it coasts to a stop.
+add_record_test(bspcast bspcast "RAYCASTING PRIN BSP" Escape
+                --do "key h" --do "keydown Up sleep 0.4 keyup Up" --do "key l" --do "sleep 1")

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# A run recorded in a real window (F9) and replayed headless by castrun, on
+# its own virtual X display (Xvfb), driven by xdotool.
+#
+#   window_record.sh --program EXE --castrun EXE --title TITLE --end KEY
+#                    [--before XDOTOOL_ARGS] [--do XDOTOOL_ARGS]...
+#
+# The program starts with no CAST_SEED (the window picks a seed and the
+# recording names it); --before acts before F9, so the recording must carry
+# the run from its start; F9 starts recording, each --do acts (xdotool
+# arguments, e.g. "keydown Up sleep 0.3 keyup Up"), F1 and F2 put the
+# overlays on, F9 stops, and F12 saves the picture. Then:
+#   - PROGRAM-001.script begins with a comment naming the program and seed;
+#   - castrun PROGRAM --seed N --script PROGRAM-001.script --png ends on F12's
+#     picture pixel for pixel (the program's picture is still once no key is
+#     held, so F12 just after F9 shows what the window showed at F9);
+#   - the window shows the overlays, F12's picture does not;
+#   - PROGRAM --play PROGRAM-001.script replays it in the window and ends by
+#     itself with status 0, deaf to the keyboard.
+# Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
+set -u
+
+program="" castrun="" title="" end_key="" before=""
+actions=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --program) program=$2 ;;
+        --castrun) castrun=$2 ;;
+        --title) title=$2 ;;
+        --end) end_key=$2 ;;
+        --before) before=$2 ;;
+        --do) actions+=("$2") ;;
+        *) echo "window_record: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift 2
+done
+for tool in Xvfb xdotool import compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: $tool is not installed (the window tests need xvfb, xdotool, imagemagick)"
+        exit 77
+    fi
+done
+program=$(realpath "$program") castrun=$(realpath "$castrun")
+name=$(basename "$program")
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+work=$(mktemp -d)
+xvfb_pid="" program_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "files kept in $work"; fi
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+[ -s "$work/display" ] || { fail "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset CAST_SEED
+
+# Starts the program with ARGS and waits for its window. A start refused for
+# want of a display (a virtual X server refuses a few connections made at
+# the same moment as another's) is tried once more, and says so.
+start_program() {
+    for attempt in 1 2; do
+        (cd "$work" && exec "$program" "$@") >"$work/out.txt" 2>"$work/err.txt" &
+        program_pid=$!
+        window=""
+        for _ in $(seq 100); do
+            window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
+            [ -n "$window" ] && break
+            kill -0 "$program_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        [ -n "$window" ] && { sleep 0.5; return 0; }
+        wait "$program_pid" 2>/dev/null
+        program_pid=""
+        if [ "$attempt" -eq 1 ] && grep -q "no display" "$work/err.txt"; then
+            echo "the display refused the start: trying once more"
+            continue
+        fi
+        break
+    done
+    fail "no window titled \"$title\" appeared"
+    cat "$work/err.txt"
+    return 1
+}
+
+# Waits up to SECONDS for the program to end; sets status.
+wait_end() {
+    for _ in $(seq $(($1 * 20))); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$program_pid" 2>/dev/null; then
+        kill "$program_pid"
+        wait "$program_pid" 2>/dev/null
+        program_pid=""
+        status="still running"
+        return
+    fi
+    wait "$program_pid"
+    status=$?
+    program_pid=""
+}
+
+echo "recording $name in a window"
+start_program || exit 1
+xdotool windowfocus --sync "$window"
+[ -n "$before" ] && xdotool $before
+xdotool key F9
+sleep 0.3
+for action in "${actions[@]}"; do
+    # shellcheck disable=SC2086
+    xdotool $action
+done
+sleep 0.3
+xdotool key F1 F2
+sleep 0.5
+xdotool key F9
+sleep 0.3
+xdotool key F12
+sleep 0.5
+import -window "$window" "$work/window.png"
+xdotool key "$end_key"
+wait_end 5
+[ "$status" = 0 ] || fail "$name ended with $status after $end_key: $(cat "$work/err.txt")"
+cat "$work/out.txt"
+
+script="$work/$name-001.script" shot="$work/$name-001.png"
+[ -f "$script" ] || { fail "F9 saved no $name-001.script"; exit 1; }
+[ -f "$shot" ] || { fail "F12 saved no $name-001.png"; exit 1; }
+grep -q "recorded $name-001.script" "$work/out.txt" || fail "F9 did not say what it recorded"
+seed=$(head -n1 "$script" | sed -n "s/^# $name seed \([0-9]*\):.*/\1/p")
+[ -n "$seed" ] || fail "the script's first line names no program and seed: $(head -n1 "$script")"
+echo "the recording: $(grep -vc '^#' "$script") lines, seed $seed"
+
+(cd "$work" && "$castrun" "$name" --seed "${seed:-0}" --script "$script" --png "$work/replay.png") ||
+    fail "castrun could not replay the recording"
+if [ -f "$work/replay.png" ]; then
+    differing=$(compare -metric AE "$work/replay.png" "$shot" null: 2>&1)
+    [ "$differing" = 0 ] || fail "castrun's replay differs from the window's picture in $differing pixels"
+fi
+# The overlays are on the window, never in the picture it saves.
+differing=$(compare -metric AE "$work/window.png" "$shot" null: 2>&1)
+[ "${differing%% *}" != 0 ] || fail "F1 and F2 showed nothing over the window"
+
+echo "replaying it in the window with --play"
+start_program --play "$script" || exit 1
+xdotool key "$end_key"  # the script's, not the keyboard's, input counts
+wait_end 30
+[ "$status" = 0 ] || fail "$name --play ended with $status: $(cat "$work/err.txt")"
+
+[ "$failures" -eq 0 ] && echo "PASSED: $name recorded in a window, replayed by castrun"
+[ "$failures" -eq 0 ]
