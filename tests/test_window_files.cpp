@@ -5,9 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include "graphics/session.h"
 
 #include "graphics/canvas.h"
 #include "graphics/numbered_file.h"
+#include "graphics/recorder.h"
+#include "graphics/script_player.h"
 #include "graphics/window.h"
 #include "harness.h"
 
@@ -87,6 +92,104 @@ TEST_F(InOwnFolder, AllNumbersTakenIsAnError) {
     std::string error;
     EXPECT_FALSE(graphics::save_screenshot("p", name, error));
     EXPECT_NE(error.find("all exist"), std::string::npos) << error;
+}
+
+// One frame of the window's input, as the recorder sees it.
+struct Frame {
+    std::vector<int> held;
+    bool mouse = false;
+    int x = 0, y = 0, buttons = 0;
+    std::vector<int> typed;  // bytes; a special key as -extended
+};
+
+// What a program reads in one frame, to compare a replay with the original.
+struct Seen {
+    std::array<bool, 256> held{};
+    int x = 0, y = 0, buttons = 0;
+    bool mouse_seen = false;
+    std::vector<int> keys;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen read_frame() {
+    Seen seen;
+    seen.held = graphics::input.held;
+    seen.x = graphics::input.mouse_x;
+    seen.y = graphics::input.mouse_y;
+    seen.buttons = graphics::input.mouse_buttons;
+    seen.mouse_seen = graphics::input.mouse_seen;
+    for (int k; (k = graphics::input.pop_key()) >= 0;) seen.keys.push_back(k);
+    return seen;
+}
+
+// Frames fed to the recorder as the window would, with F9 pressed during the
+// run: the script holds the run from its first frame, and replayed through
+// the same player castrun uses, every frame's input is what the window gave.
+TEST_F(InOwnFolder, ARecordingReplaysEveryFrameFromTheStart) {
+    const std::vector<Frame> frames = {
+        {{}, false, 0, 0, 0, {}},
+        {{graphics::vk::up}, false, 0, 0, 0, {}},
+        {{graphics::vk::up}, false, 0, 0, 0, {}},
+        {{graphics::vk::up}, true, 0, 0, 0, {}},  // a mouse event at the origin still counts
+        {{graphics::vk::up, 'H'}, false, 0, 0, 0, {}},
+        {{}, false, 0, 0, 0, {'q', ' ', -72, 27, 13}},
+        {{'A', '7', graphics::vk::shift}, true, 700, 12, 9, {}},
+        {{'A', '7', graphics::vk::shift}, false, 0, 0, 0, {}},
+        {{}, false, 0, 0, 0, {'#', 'x', -59}},  // # and F1's code cannot be written
+        {{graphics::vk::escape}, false, 0, 0, 0, {}},
+        {{}, false, 0, 0, 0, {}},
+        {{}, false, 0, 0, 0, {}},
+    };
+    const std::size_t f9_after = 3;  // F9 comes in the events of frame 4
+    std::string error;
+    ASSERT_TRUE(graphics::recorder::start_history(error)) << error;
+    graphics::input = graphics::Input{};
+    std::vector<Seen> original;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const Frame& f = frames[k];
+        graphics::input.held.fill(false);
+        for (int code : f.held) graphics::input.held[static_cast<std::size_t>(code)] = true;
+        if (f.mouse) {
+            graphics::input.mouse_x = f.x;
+            graphics::input.mouse_y = f.y;
+            graphics::input.mouse_buttons = f.buttons;
+            graphics::input.mouse_seen = true;
+            graphics::recorder::mouse_event();
+        }
+        for (int t : f.typed) {
+            if (t < 0) {
+                graphics::input.push_special(static_cast<std::uint8_t>(-t));
+                graphics::recorder::typed_special(static_cast<std::uint8_t>(-t));
+            } else {
+                graphics::input.push_key(static_cast<std::uint8_t>(t));
+                graphics::recorder::typed(static_cast<std::uint8_t>(t));
+            }
+        }
+        if (k == f9_after) graphics::recorder::toggle("prog", 42);
+        graphics::recorder::end_of_events(graphics::input);
+        original.push_back(read_frame());
+    }
+    EXPECT_TRUE(graphics::recorder::recording());
+    graphics::recorder::finish();
+    EXPECT_FALSE(graphics::recorder::recording());
+
+    std::ifstream in("prog-001.script");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("# prog seed 42: castrun prog --seed 42 --script prog-001.script", 0), 0u)
+        << first;
+    graphics::Script script;
+    ASSERT_TRUE(graphics::read_script_file("prog-001.script", script, error)) << error;
+    ASSERT_EQ(script.frames(), static_cast<long>(frames.size()));
+    graphics::input = graphics::Input{};
+    graphics::ScriptPlayer player{&script};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        player.apply(static_cast<long>(k) + 1);
+        Seen replayed = read_frame();
+        Seen expected = original[k];
+        if (k == 8) expected.keys = {'x'};  // what a script cannot hold is left out
+        EXPECT_EQ(replayed, expected) << "frame " << k + 1;
+    }
 }
 
 }  // namespace
