@@ -26,7 +26,9 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "blockcast",
     .title = "RAYCASTING PE BLOCURI",
-    .shows = "A maze of textured blocks on a 64 x 64 grid, built anew at every start, drawn by one grid walk per column. No collision: only the border holds you in.",
+    .shows =
+        "A maze of textured blocks on a 64 x 64 grid, built anew at every start, drawn by one grid "
+        "walk per column. No collision: only the border holds you in.",
     .controls = controls,
 };
 

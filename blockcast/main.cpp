@@ -1,9 +1,5 @@
 #include "blockcast/blockcast.h"
 
 int main(int argc, char** argv) {
-    const char* operand = nullptr;
-    if (const int status = graphics::take_arguments(argc, argv, blockcast::info, operand); status >= 0) {
-        return status;
-    }
-    return blockcast::run();
+    return graphics::program_main(argc, argv, blockcast::info, blockcast::run);
 }

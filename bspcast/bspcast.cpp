@@ -36,7 +36,10 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "bspcast",
     .title = "RAYCASTING PRIN BSP",
-    .shows = "A castle of free-standing walls read from a map file, drawn back to front in the order of its BSP tree, with a plan view on top; walking has inertia, slides along walls and bobs the head.",
+    .shows =
+        "A castle of free-standing walls read from a map file, drawn back to front in the order of "
+        "its BSP tree, with a plan view on top; walking has inertia, slides along walls and bobs "
+        "the head.",
     .controls = controls,
     .operand = "MAP",
     .operand_help = "the map to read (default: bigcastl.txt here, else the installed castle)",
@@ -125,7 +128,8 @@ std::vector<std::string> default_maps() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        places.push_back((exe.parent_path().parent_path() / "share/raycasting/bigcastl.txt").string());
+        places.push_back(
+            (exe.parent_path().parent_path() / "share/raycasting/bigcastl.txt").string());
     }
     constexpr std::string_view source_castle = CAST_SOURCE_CASTLE;  // run from the build tree
     places.emplace_back(source_castle);

@@ -1,9 +1,5 @@
 #include "bspcast/bspcast.h"
 
 int main(int argc, char** argv) {
-    const char* operand = nullptr;
-    if (const int status = graphics::take_arguments(argc, argv, bspcast::info, operand); status >= 0) {
-        return status;
-    }
-    return bspcast::run(operand);
+    return graphics::program_main_with_operand(argc, argv, bspcast::info, bspcast::run);
 }

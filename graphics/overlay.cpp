@@ -28,8 +28,8 @@ struct Overlay {
     // Times of the frame boundaries of the last second or so, a ring.
     std::array<Clock::time_point, 2048> frames{};
     std::size_t next = 0, count = 0;
-    Clock::time_point figures_at{};      // when the figures were last worked out
-    std::array<char, 96> figures{};      // "60.0 frames/s ..."
+    Clock::time_point figures_at{};  // when the figures were last worked out
+    std::array<char, 96> figures{};  // "60.0 frames/s ..."
     std::array<char, 96> figures_drawn{};
 };
 
@@ -56,25 +56,29 @@ void work_out_figures(Clock::time_point now) {
     Clock::time_point oldest = now;
     Clock::time_point later = now;
     for (std::size_t k = 0; k < ov.count; ++k) {
-        const Clock::time_point t = ov.frames[(ov.next + ov.frames.size() - 1 - k) % ov.frames.size()];
+        const Clock::time_point t =
+            ov.frames[(ov.next + ov.frames.size() - 1 - k) % ov.frames.size()];
         if (now - t > std::chrono::seconds(1)) break;
         if (k > 0) worst = std::max(worst, later - t);
         later = oldest = t;
         ++n;
     }
     const double span = Seconds(now - oldest).count();
-    const double mean_ms = n > 1 ? 1000.0 * Seconds(ov.frames[(ov.next + ov.frames.size() - 1) %
-                                                           ov.frames.size()] - oldest).count() /
-                                       (n - 1)
-                                 : 0.0;
-    std::snprintf(ov.figures.data(), ov.figures.size(),
-                  "%.1f frames/s   %.2f ms mean   %.2f ms worst", span > 0 ? n / std::max(span, 1.0) : 0.0,
-                  mean_ms, 1000.0 * Seconds(worst).count());
+    const double mean_ms =
+        n > 1 ? 1000.0 *
+                    Seconds(ov.frames[(ov.next + ov.frames.size() - 1) % ov.frames.size()] - oldest)
+                        .count() /
+                    (n - 1)
+              : 0.0;
+    std::snprintf(
+        ov.figures.data(), ov.figures.size(), "%.1f frames/s   %.2f ms mean   %.2f ms worst",
+        span > 0 ? n / std::max(span, 1.0) : 0.0, mean_ms, 1000.0 * Seconds(worst).count());
 }
 
 void draw_controls(std::uint32_t* pixels, int width, int height, int stride) {
     const ProgramInfo* info = program_info();
-    const std::span<const Control> own = info != nullptr ? info->controls : std::span<const Control>{};
+    const std::span<const Control> own =
+        info != nullptr ? info->controls : std::span<const Control>{};
     const int x_input = 24, x_action = width * 2 / 5;
     int y = 16;
     shade(pixels, width, height, stride, 0, 0, width, height);
@@ -83,7 +87,8 @@ void draw_controls(std::uint32_t* pixels, int width, int height, int stride) {
         if (right != nullptr) {
             // An input too wide for its column puts its action on the next line.
             if (x_input + text_width(left, text_px) + 8 > x_action) y += line_px;
-            render_text_argb(pixels, width, height, stride, x_action, y, right, text_px, 0, 0, colour);
+            render_text_argb(pixels, width, height, stride, x_action, y, right, text_px, 0, 0,
+                             colour);
         }
         y += line_px;
     };
@@ -116,8 +121,7 @@ void count_frame(Clock::time_point now) {
 
 bool changed(Clock::time_point now) {
     const bool hint = now < ov.hint_until && !ov.controls;
-    return ov.dirty || hint != ov.hint_drawn ||
-           (ov.stats && ov.figures != ov.figures_drawn);
+    return ov.dirty || hint != ov.hint_drawn || (ov.stats && ov.figures != ov.figures_drawn);
 }
 
 void draw(std::uint32_t* pixels, int width, int height, int stride, Clock::time_point now) {
@@ -126,8 +130,8 @@ void draw(std::uint32_t* pixels, int width, int height, int stride, Clock::time_
     if (ov.controls) draw_controls(pixels, width, height, stride);
     if (ov.hint_drawn) {
         const char* hint = "F1: controls";
-        shade(pixels, width, height, stride, 0, height - line_px - 8, text_width(hint, text_px) + 16,
-              height);
+        shade(pixels, width, height, stride, 0, height - line_px - 8,
+              text_width(hint, text_px) + 16, height);
         render_text_argb(pixels, width, height, stride, 8, height - 6, hint, text_px, 0, 1, white);
     }
     if (ov.stats) {
@@ -135,8 +139,8 @@ void draw(std::uint32_t* pixels, int width, int height, int stride, Clock::time_
         ov.figures_drawn = ov.figures;
         const int w = text_width(ov.figures.data(), text_px);
         shade(pixels, width, height, stride, width - w - 16, 0, width, line_px + 8);
-        render_text_argb(pixels, width, height, stride, width - 8, 4, ov.figures.data(), text_px, 2, 0,
-                         white);
+        render_text_argb(pixels, width, height, stride, width - 8, 4, ov.figures.data(), text_px, 2,
+                         0, white);
     }
 }
 

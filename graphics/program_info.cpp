@@ -132,4 +132,17 @@ int take_arguments(int argc, char** argv, const ProgramInfo& info, const char*& 
     return -1;
 }
 
+int program_main(int argc, char** argv, const ProgramInfo& info, int (*run)()) {
+    const char* operand = nullptr;
+    const int status = take_arguments(argc, argv, info, operand);
+    return status >= 0 ? status : run();
+}
+
+int program_main_with_operand(int argc, char** argv, const ProgramInfo& info,
+                              int (*run)(const char* operand)) {
+    const char* operand = nullptr;
+    const int status = take_arguments(argc, argv, info, operand);
+    return status >= 0 ? status : run(operand);
+}
+
 }  // namespace graphics

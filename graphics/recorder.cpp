@@ -18,14 +18,17 @@ constexpr struct {
     int code;
     const char* name;
 } script_keys[] = {
-    {vk::up, "Up"},       {vk::down, "Down"},   {vk::left, "Left"}, {vk::right, "Right"},
-    {vk::space, "Space"}, {vk::escape, "Esc"},  {vk::shift, "Shift"}, {vk::ctrl, "Ctrl"},
-    {'A', "A"}, {'B', "B"}, {'C', "C"}, {'D', "D"}, {'E', "E"}, {'F', "F"}, {'G', "G"},
-    {'H', "H"}, {'I', "I"}, {'J', "J"}, {'K', "K"}, {'L', "L"}, {'M', "M"}, {'N', "N"},
-    {'O', "O"}, {'P', "P"}, {'Q', "Q"}, {'R', "R"}, {'S', "S"}, {'T', "T"}, {'U', "U"},
-    {'V', "V"}, {'W', "W"}, {'X', "X"}, {'Y', "Y"}, {'Z', "Z"}, {'0', "0"}, {'1', "1"},
-    {'2', "2"}, {'3', "3"}, {'4', "4"}, {'5', "5"}, {'6', "6"}, {'7', "7"}, {'8', "8"},
-    {'9', "9"},
+    {vk::up, "Up"},       {vk::down, "Down"},  {vk::left, "Left"},   {vk::right, "Right"},
+    {vk::space, "Space"}, {vk::escape, "Esc"}, {vk::shift, "Shift"}, {vk::ctrl, "Ctrl"},
+    {'A', "A"},           {'B', "B"},          {'C', "C"},           {'D', "D"},
+    {'E', "E"},           {'F', "F"},          {'G', "G"},           {'H', "H"},
+    {'I', "I"},           {'J', "J"},          {'K', "K"},           {'L', "L"},
+    {'M', "M"},           {'N', "N"},          {'O', "O"},           {'P', "P"},
+    {'Q', "Q"},           {'R', "R"},          {'S', "S"},           {'T', "T"},
+    {'U', "U"},           {'V', "V"},          {'W', "W"},           {'X', "X"},
+    {'Y', "Y"},           {'Z', "Z"},          {'0', "0"},           {'1', "1"},
+    {'2', "2"},           {'3', "3"},          {'4', "4"},           {'5', "5"},
+    {'6', "6"},           {'7', "7"},          {'8', "8"},           {'9', "9"},
 };
 
 struct Recorder {
@@ -38,7 +41,7 @@ struct Recorder {
     bool toggle_asked = false;
     const char* program = "";
     std::uint64_t seed = 0;
-    std::array<char, 1024> text{};    // one formatted line
+    std::array<char, 1024> text{};   // one formatted line
     std::array<char, 65536> copy{};  // the history, copied into a recording
 };
 
@@ -107,7 +110,8 @@ void start_recording() {
         at += got;
     }
     if (!ok) {
-        std::printf("could not record: cannot write %s: %s\n", rec.name.data(), std::strerror(errno));
+        std::printf("could not record: cannot write %s: %s\n", rec.name.data(),
+                    std::strerror(errno));
         ::close(fd);
         return;
     }
@@ -131,14 +135,16 @@ void stop_recording() {
 int format_line(const Line& line, char* out, int size) {
     int n = std::snprintf(out, static_cast<std::size_t>(size), "%ld", line.count);
     auto add = [&](const char* format, auto... values) {
-        if (n < size) n += std::snprintf(out + n, static_cast<std::size_t>(size - n), format, values...);
+        if (n < size)
+            n += std::snprintf(out + n, static_cast<std::size_t>(size - n), format, values...);
     };
     for (const auto& key : script_keys) {
         if (line.held[static_cast<std::size_t>(key.code)]) add(" %s", key.name);
     }
     if (line.moves_mouse) add(" mouse=%d,%d,%d", line.mouse_x, line.mouse_y, line.mouse_buttons);
     if (line.typed_length > 0) add(" type=%.*s", line.typed_length, line.typed.data());
-    if (line.typed_dropped > 0) add("  # %d typed keys a script cannot hold left out", line.typed_dropped);
+    if (line.typed_dropped > 0)
+        add("  # %d typed keys a script cannot hold left out", line.typed_dropped);
     return n < size ? n : size - 1;
 }
 

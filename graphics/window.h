@@ -134,4 +134,10 @@ struct ProgramInfo {
 // argument); operand is the operand given, or nullptr.
 int take_arguments(int argc, char** argv, const ProgramInfo& info, const char*& operand);
 
+// A program's whole main: take_arguments, then run(), or run(operand) for a
+// program that takes one.
+int program_main(int argc, char** argv, const ProgramInfo& info, int (*run)());
+int program_main_with_operand(int argc, char** argv, const ProgramInfo& info,
+                              int (*run)(const char* operand));
+
 }  // namespace graphics

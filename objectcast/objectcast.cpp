@@ -30,7 +30,9 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "objectcast",
     .title = "RAYCASTING CU OBIECTE",
-    .shows = "A 30 x 30 world of height cells with shaped surfaces and thirteen moving objects; you fall, walk, climb, jump and ride them.",
+    .shows =
+        "A 30 x 30 world of height cells with shaped surfaces and thirteen moving objects; you "
+        "fall, walk, climb, jump and ride them.",
     .controls = controls,
 };
 

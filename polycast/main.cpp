@@ -1,9 +1,5 @@
 #include "polycast/polycast.h"
 
 int main(int argc, char** argv) {
-    const char* operand = nullptr;
-    if (const int status = graphics::take_arguments(argc, argv, polycast::info, operand); status >= 0) {
-        return status;
-    }
-    return polycast::run();
+    return graphics::program_main(argc, argv, polycast::info, polycast::run);
 }

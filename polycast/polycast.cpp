@@ -31,7 +31,9 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "polycast",
     .title = "RAY CASTING",
-    .shows = "A regular polygonal room turning slowly about you, its walls textured column by column, with a plan view over it. Keys are typed, one per frame.",
+    .shows =
+        "A regular polygonal room turning slowly about you, its walls textured column by column, "
+        "with a plan view over it. Keys are typed, one per frame.",
     .controls = controls,
 };
 

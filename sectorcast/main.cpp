@@ -1,9 +1,5 @@
 #include "sectorcast/sectorcast.h"
 
 int main(int argc, char** argv) {
-    const char* operand = nullptr;
-    if (const int status = graphics::take_arguments(argc, argv, sectorcast::info, operand); status >= 0) {
-        return status;
-    }
-    return sectorcast::run();
+    return graphics::program_main(argc, argv, sectorcast::info, sectorcast::run);
 }

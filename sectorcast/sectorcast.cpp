@@ -30,7 +30,9 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "sectorcast",
     .title = "RAYCASTING PE SECTOR",
-    .shows = "22 convex sectors with their own floor heights, joined by portals under one flat ceiling, each column's ray followed from sector to sector.",
+    .shows =
+        "22 convex sectors with their own floor heights, joined by portals under one flat ceiling, "
+        "each column's ray followed from sector to sector.",
     .controls = controls,
 };
 

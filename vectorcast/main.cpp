@@ -1,9 +1,5 @@
 #include "vectorcast/vectorcast.h"
 
 int main(int argc, char** argv) {
-    const char* operand = nullptr;
-    if (const int status = graphics::take_arguments(argc, argv, vectorcast::info, operand); status >= 0) {
-        return status;
-    }
-    return vectorcast::run();
+    return graphics::program_main(argc, argv, vectorcast::info, vectorcast::run);
 }

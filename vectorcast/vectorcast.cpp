@@ -24,7 +24,9 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "vectorcast",
     .title = "RAYCASTING CU VECTORI",
-    .shows = "A room of 25 free wall segments with four generated textures, each column's ray intersected with every segment. No collision.",
+    .shows =
+        "A room of 25 free wall segments with four generated textures, each column's ray "
+        "intersected with every segment. No collision.",
     .controls = controls,
 };
 

@@ -1,9 +1,5 @@
 #include "voxelcave/voxelcave.h"
 
 int main(int argc, char** argv) {
-    const char* operand = nullptr;
-    if (const int status = graphics::take_arguments(argc, argv, voxelcave::info, operand); status >= 0) {
-        return status;
-    }
-    return voxelcave::run();
+    return graphics::program_main(argc, argv, voxelcave::info, voxelcave::run);
 }

@@ -28,7 +28,9 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "voxelcave",
     .title = "RAY CASTING CU VOXELI",
-    .shows = "A cave of a domed hall and six tunnels with a floor and a ceiling in every cell, in true colour with distance fog; you walk under gravity and jump.",
+    .shows =
+        "A cave of a domed hall and six tunnels with a floor and a ceiling in every cell, in true "
+        "colour with distance fog; you walk under gravity and jump.",
     .controls = controls,
 };
 

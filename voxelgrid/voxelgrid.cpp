@@ -24,7 +24,9 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "voxelgrid",
     .title = "RAYCASTING CU VOXELI",
-    .shows = "A height-map terrain of a floor and two domes on a 64 x 64 grid that repeats without end, in big pixels.",
+    .shows =
+        "A height-map terrain of a floor and two domes on a 64 x 64 grid that repeats without end, "
+        "in big pixels.",
     .controls = controls,
 };
 

@@ -20,7 +20,8 @@ namespace {
 constexpr graphics::Control controls[] = {
     {"pointer above / below the middle", "drive forward / back"},
     {"pointer left / right of the middle", "turn"},
-    {"any button, Shift or Ctrl, with the pointer above / below the middle", "raise / lower the eye"},
+    {"any button, Shift or Ctrl, with the pointer above / below the middle",
+     "raise / lower the eye"},
     {"any typed key", "quit"},
 };
 }  // namespace
@@ -28,7 +29,9 @@ constexpr graphics::Control controls[] = {
 const graphics::ProgramInfo info = {
     .name = "voxelmouse",
     .title = "RAY CASTING CU VOXELI",
-    .shows = "The same terrain at full resolution, steered by the mouse alone; it stands still until the mouse first moves in the window.",
+    .shows =
+        "The same terrain at full resolution, steered by the mouse alone; it stands still until "
+        "the mouse first moves in the window.",
     .controls = controls,
 };
 
