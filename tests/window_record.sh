@@ -56,43 +56,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || { fail "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/window_lib.sh"
+start_xvfb 1280x1024
 unset CAST_SEED
-
-# Starts the program with ARGS and waits for its window. A start refused for
-# want of a display (a virtual X server refuses a few connections made at
-# the same moment as another's) is tried once more, and says so.
-start_program() {
-    for attempt in 1 2; do
-        (cd "$work" && exec "$program" "$@") >"$work/out.txt" 2>"$work/err.txt" &
-        program_pid=$!
-        window=""
-        for _ in $(seq 100); do
-            window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
-            [ -n "$window" ] && break
-            kill -0 "$program_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        [ -n "$window" ] && { sleep 0.5; return 0; }
-        wait "$program_pid" 2>/dev/null
-        program_pid=""
-        if [ "$attempt" -eq 1 ] && grep -q "no display" "$work/err.txt"; then
-            echo "the display refused the start: trying once more"
-            continue
-        fi
-        break
-    done
-    fail "no window titled \"$title\" appeared"
-    cat "$work/err.txt"
-    return 1
-}
 
 # Waits up to SECONDS for the program to end; sets status.
 wait_end() {
