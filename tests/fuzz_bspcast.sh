@@ -22,9 +22,10 @@ cd "$src"
 clang++ -std=c++20 -O1 -g -Wall -Wextra -ffp-contract=off -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$src" -I"$src/tests" $(pkg-config --cflags freetype2 fontconfig libpng) \
+    -DCAST_SOURCE_CASTLE="\"$src/bspcast/bigcastl.txt\"" \
     tests/fuzz_bspcast.cpp bspcast/map_file.cpp bspcast/map.cpp bspcast/render.cpp \
     bspcast/bspcast.cpp common/common.cpp graphics/canvas.cpp graphics/text.cpp \
-    graphics/png.cpp graphics/script.cpp graphics/memory_backend.cpp \
+    graphics/png.cpp graphics/script.cpp graphics/script_player.cpp graphics/memory_backend.cpp \
     $(pkg-config --libs freetype2 fontconfig libpng) -o "$out/fuzz_bspcast"
 
 # Seeds: the castle and the kept inputs; new finds go to the scratch corpus.

@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
     esac
     shift 2
 done
-for tool in Xvfb xdotool import compare; do
+for tool in Xvfb xdotool import compare convert identify; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIPPED: $tool is not installed (the window tests need xvfb, xdotool, imagemagick)"
         exit 77
@@ -81,6 +81,20 @@ wait_end() {
 echo "recording $name in a window"
 start_program || exit 1
 xdotool windowfocus --sync "$window"
+# For its first three seconds the window shows "F1: controls" in its bottom
+# left corner; nothing else changes while no key is held.
+import -window "$window" "$work/hint.png"
+sleep 3
+import -window "$window" "$work/no_hint.png"
+convert "$work/hint.png" -crop 200x40+0+$(($(identify -format %h "$work/hint.png") - 40)) +repage \
+    "$work/hint_corner.png"
+convert "$work/no_hint.png" -crop 200x40+0+$(($(identify -format %h "$work/hint.png") - 40)) +repage \
+    "$work/no_hint_corner.png"
+[ "$(compare -metric AE "$work/hint_corner.png" "$work/no_hint_corner.png" null: 2>&1)" != 0 ] ||
+    fail "no \"F1: controls\" hint in the first seconds"
+[ "$(compare -metric AE "$work/hint.png" "$work/no_hint.png" null: 2>&1)" = \
+    "$(compare -metric AE "$work/hint_corner.png" "$work/no_hint_corner.png" null: 2>&1)" ] ||
+    fail "the hint changed more than the window's bottom left corner"
 [ -n "$before" ] && xdotool $before
 xdotool key F9
 sleep 0.3

@@ -154,6 +154,7 @@ if start_program "${args[@]}"; then
     [ "$got_size" = "$size" ] || fail "client is $got_size, not $size"
 
     xdotool windowfocus --sync "$window"
+    sleep 2.6  # the window's "F1: controls" hint goes three seconds after it opens
     if [ -n "$pointer" ]; then
         xdotool mousemove --window "$window" "${pointer%,*}" "${pointer#*,}"
         sleep 0.3
