@@ -98,6 +98,7 @@ struct Window {
     std::uint64_t seed = 0;  // the random seed of this run, recorded by F9
     long frames = 0;         // frame boundaries so far
     ScriptPlayer player;     // --play: the script's input, frame by frame
+    long play_frames = 0;    // the script's frames; the program ends after them
 };
 
 Window win;
@@ -711,7 +712,7 @@ void take_frame_input() {
         recorder::end_of_events(input);
         return;
     }
-    if (win.frames > win.player.script->frames()) end_program();
+    if (win.frames > win.play_frames) end_program();
     win.player.apply(win.frames);
 }
 
@@ -748,6 +749,7 @@ void open(const char* title, int width, int height) {
     choose_seed();
     overlay::start(Clock::now());
     win.player.script = play_script();
+    win.play_frames = win.player.script != nullptr ? win.player.script->frames() : 0;
     std::string no_history;
     recorder::start_history(no_history);  // without it F9 says it cannot record
     win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
