@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# ./run.sh PROGRAM: installs what is missing, builds, and starts PROGRAM in its
-# window. Without a display it renders a short scripted demo headless into
+# ./run.sh PROGRAM [ARGUMENTS]: installs what is missing, builds, and starts
+# PROGRAM in its window, in the current directory. Without a display it renders a short scripted demo headless into
 # PROGRAM.png instead. With no argument it lists the programs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +10,7 @@ programs=(
     "blockcast   a random maze of textured blocks, one grid walk per column"
     "vectorcast  25 free wall segments with four generated textures"
     "sectorcast  22 convex sectors with their own floor heights, joined by portals"
-    "bspcast     a castle read from bigcastl.txt, drawn back to front by its BSP tree"
+    "bspcast     a castle read from a map file, drawn back to front by its BSP tree"
     "objectcast  a 30 x 30 world of height cells with moving objects; walk, climb, jump"
     "polycast    a regular polygonal room turning about you, with a plan view"
     "voxelgrid   a height-map terrain with two domes, in big pixels, on the arrow keys"
@@ -19,7 +19,7 @@ programs=(
 )
 
 if [ $# -eq 0 ]; then
-    echo "usage: ./run.sh PROGRAM"
+    echo "usage: ./run.sh PROGRAM [ARGUMENTS]   (e.g. ./run.sh bspcast MAP, ./run.sh PROGRAM --help)"
     echo
     for line in "${programs[@]}"; do echo "  $line"; done
     exit 0
@@ -37,19 +37,17 @@ source scripts/setup.sh
 cast_install_missing
 BUILD_TARGETS="$program castrun" cast_build build >/dev/null
 
-# bspcast reads bigcastl.txt from its working directory.
-workdir="$here"
-[ "$program" = bspcast ] && workdir="$here/bspcast"
-
+# Every program runs in the directory the user ran ./run.sh from, so F12's
+# pictures and F9's recordings land there; bspcast finds its castle itself.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     out="$start_dir/$program.png"
     echo "No display: rendering a short scripted demo of $program headless instead."
     script="$here/docs/$program.script"
     args=(--png "$out" --seed 1)
     if [ -f "$script" ]; then args+=(--script "$script"); else args+=(--frames 30); fi
-    (cd "$workdir" && "$here/build/tools/castrun/castrun" "$program" "${args[@]}")
+    (cd "$start_dir" && "$here/build/tools/castrun/castrun" "$program" "${args[@]}")
     echo "$out"
     exit 0
 fi
-cd "$workdir"
-exec "$here/build/$program/$program"
+cd "$start_dir"
+exec "$here/build/$program/$program" "${@:2}"

@@ -14,6 +14,25 @@
 namespace blockcast {
 
 namespace {
+constexpr graphics::Control controls[] = {
+    {"Up / Down", "walk forward / back"},
+    {"Left / Right", "turn"},
+    {"X / C", "step sideways left / right"},
+    {"A / Z", "raise / lower the eye"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "blockcast",
+    .title = "RAYCASTING PE BLOCURI",
+    .shows =
+        "A maze of textured blocks on a 64 x 64 grid, built anew at every start, drawn by one grid "
+        "walk per column. No collision: only the border holds you in.",
+    .controls = controls,
+};
+
+namespace {
 
 using graphics::random_int;
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/window.h"
+
 namespace blockcast {
 
 constexpr int map_size = 64;
@@ -59,6 +61,10 @@ void start_up(State& state);
 bool frame(State& state);
 // Paints all 320 x 240 big pixels of the drawing page.
 void render_view(const World& world, const Viewer& viewer, Span& span);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The whole program.
 int run();
 

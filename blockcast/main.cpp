@@ -1,5 +1,5 @@
 #include "blockcast/blockcast.h"
 
-int main() {
-    return blockcast::run();
+int main(int argc, char** argv) {
+    return graphics::program_main(argc, argv, blockcast::info, blockcast::run);
 }

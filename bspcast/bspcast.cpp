@@ -5,17 +5,45 @@
 //
 // Controls: Up/Down walk (with inertia and head bob), Left/Right turn,
 // Space jumps, H shows or hides the plan, L switches filled walls and
-// outlines, C switches collision, Esc ends.
+// outlines, C switches collision (each once per press), Esc ends.
 #include "bspcast/bspcast.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "common/common.h"
 #include "graphics/window.h"
 
 namespace bspcast {
+
+namespace {
+constexpr graphics::Control controls[] = {
+    {"Up / Down", "walk forward / back (with inertia)"},
+    {"Left / Right", "turn 4 degrees"},
+    {"Space", "jump"},
+    {"H", "plan view on / off"},
+    {"L", "filled walls / outlines"},
+    {"C", "collision on / off"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "bspcast",
+    .title = "RAYCASTING PRIN BSP",
+    .shows =
+        "A castle of free-standing walls read from a map file, drawn back to front in the order of "
+        "its BSP tree, with a plan view on top; walking has inertia, slides along walls and bobs "
+        "the head.",
+    .controls = controls,
+    .operand = "MAP",
+    .operand_help = "the map to read (default: bigcastl.txt here, else the installed castle)",
+};
 
 namespace {
 
@@ -78,6 +106,69 @@ std::int16_t turn_right(const Viewer& v) {
     std::int16_t a = to_int16(v.view_angle - v.turn_step);
     if (a < 0) a = to_int16(a + 360);
     return a;
+}
+
+// True in the frame in which the key is held and was not held in the frame
+// before; was_held carries the key from frame to frame. A toggle acting in
+// every frame it is held would flip at random under a normal press.
+bool pressed(int code, bool& was_held) {
+    const bool held = common::key_held(code);
+    const bool press = held && !was_held;
+    was_held = held;
+    return press;
+}
+
+// The places a map is looked for when none is named, in order.
+std::vector<std::string> default_maps() {
+    std::vector<std::string> places = {"bigcastl.txt"};
+    // The castle installed with the program: share/raycasting beside its bin/.
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        places.push_back(
+            (exe.parent_path().parent_path() / "share/raycasting/bigcastl.txt").string());
+    }
+    constexpr std::string_view source_castle = CAST_SOURCE_CASTLE;  // run from the build tree
+    places.emplace_back(source_castle);
+    return places;
+}
+
+// Reads the named map, or the first of the default places that can be read.
+// When none can, says so on standard error and keeps the note for the view.
+void choose_map(State& s, const char* map_path) {
+    s.no_map_note[0] = '\0';
+    const std::vector<std::string> places =
+        map_path != nullptr ? std::vector<std::string>{map_path} : default_maps();
+    std::string tried;
+    for (const std::string& place : places) {
+        const common::ReadResult result = load_map_file(place, s.map);
+        if (result == common::ReadResult::read) return;
+        if (result == common::ReadResult::unreadable) {
+            // Something stands under the map's name but cannot be read: the
+            // loader has said why, and a castle from elsewhere would hide it.
+            std::snprintf(s.no_map_note.data(), s.no_map_note.size(), "No map: cannot read %s",
+                          place.c_str());
+            return;
+        }
+        tried += (tried.empty() ? "" : ", ") + place;
+    }
+    if (map_path != nullptr) {
+        std::fprintf(stderr, "bspcast: cannot read the map %s\n", map_path);
+        std::snprintf(s.no_map_note.data(), s.no_map_note.size(), "No map: cannot read %s",
+                      map_path);
+    } else {
+        std::fprintf(stderr, "bspcast: no map could be read (tried %s)\n", tried.c_str());
+        std::snprintf(s.no_map_note.data(), s.no_map_note.size(),
+                      "No map: bigcastl.txt is neither here nor installed");
+    }
+}
+
+// One line of white text across the top of the view.
+void say_over_the_view(const char* text) {
+    graphics::set_pen_colour(graphics::rgb_colour(255, 255, 255));
+    graphics::set_text_style(3, 0, 2);
+    graphics::set_text_align(1, 0);
+    graphics::draw_text(320, 24, text);
 }
 
 }  // namespace
@@ -143,7 +234,8 @@ void move_viewer(const Map& map, Viewer& v, double ix, double iy) {
     v.vel_y = zero_if_small(sy);
 }
 
-std::int16_t read_input(const Map& map, Viewer& v, double clock, bool& quit) {
+std::int16_t read_input(const Map& map, Viewer& v, double clock, bool& quit,
+                        ToggleKeys& toggles_held) {
     std::int16_t state = nothing_changed;
     v.bob_amplitude = 0;
     if (common::key_held(graphics::vk::down)) {
@@ -174,15 +266,15 @@ std::int16_t read_input(const Map& map, Viewer& v, double clock, bool& quit) {
         state = redraw;
     }
     if (common::key_held(graphics::vk::escape)) quit = true;
-    if (common::key_held('H')) {
+    if (pressed('H', toggles_held.plan)) {
         v.show_map = !v.show_map;
         state = redraw;
     }
-    if (common::key_held('L')) {
+    if (pressed('L', toggles_held.outline)) {
         v.outline_mode = to_int16((v.outline_mode + 1) % 2);
         state = redraw;
     }
-    if (common::key_held('C')) {
+    if (pressed('C', toggles_held.collision)) {
         v.collision_on = !v.collision_on;
         state = redraw;
     }
@@ -190,17 +282,19 @@ std::int16_t read_input(const Map& map, Viewer& v, double clock, bool& quit) {
     return state;
 }
 
-void start_up(State& s) {
+void start_up(State& s, const char* map_path) {
     s.clock = 0;
     s.quit = false;
     s.viewer = Viewer{};
-    load_map(s.map);
+    choose_map(s, map_path);
     s.viewer.pos_x = s.map.pos_x;
     s.viewer.pos_y = s.map.pos_y;
     s.viewer.view_angle = s.map.view_angle;
     graphics::open_window(3, 4, "RAYCASTING PRIN BSP");
     s.draw_page = 0;
     s.redraw_state = redraw;
+    s.toggles_held = ToggleKeys{};
+    s.first_frame = true;
     s.tables = ViewTables{};
 }
 
@@ -209,10 +303,16 @@ bool frame(State& s) {
     jump(s);
     if (s.redraw_state != nothing_changed) {
         render_view(s.map, s.viewer, s.tables);
+        if (s.no_map_note[0] != '\0') say_over_the_view(s.no_map_note.data());
         common::flip_pages(s.draw_page);
     }
     graphics::pump_events();
-    s.redraw_state = read_input(s.map, s.viewer, s.clock, s.quit);
+    s.redraw_state = read_input(s.map, s.viewer, s.clock, s.quit, s.toggles_held);
+    // The first frame painted page 0 and the flip showed the empty page 1:
+    // the second frame paints page 0 again and shows it, so the window
+    // shows the view from the start instead of black until the first key.
+    if (s.first_frame && s.redraw_state == nothing_changed) s.redraw_state = redraw;
+    s.first_frame = false;
     if (s.redraw_state == coasting) {
         move_viewer(s.map, s.viewer, 0, 0);
         s.redraw_state = redraw;
@@ -222,8 +322,12 @@ bool frame(State& s) {
 }
 
 int run() {
+    return run(nullptr);
+}
+
+int run(const char* map_path) {
     auto state = std::make_unique<State>();
-    start_up(*state);
+    start_up(*state, map_path);
     while (frame(*state)) {
     }
     graphics::close_window();

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/window.h"
+
 #include "bspcast/map_file.h"
 #include "common/checked_io.h"
 
@@ -85,10 +87,20 @@ enum RedrawState : std::int16_t {
     coasting = 3,  // still moving with no key
 };
 
+// The toggle keys H, L and C as held in the last frame: each acts once per
+// press, in the frame in which it is held and was not before.
+struct ToggleKeys {
+    bool plan = false, outline = false, collision = false;
+};
+
 struct State {
     Map map;
     Viewer viewer;
     ViewTables tables;
+    ToggleKeys toggles_held;
+    bool first_frame = true;  // the first iteration has not yet read its input
+    // Empty when a map was read; else the line shown over the empty view.
+    std::array<char, 128> no_map_note{};
     std::int16_t redraw_state = redraw;
     double clock = 0;  // +0.1 per loop iteration
     bool quit = false;
@@ -107,17 +119,22 @@ void read_map(std::string_view text, const char* file_name, Map& map,
 // file read, the messages of read_map are printed on standard error, the
 // first map_file::max_problems_shown and a count of the rest.
 common::ReadResult load_map_file(const std::string& path, Map& map);
-// Reads "bigcastl.txt" from the working directory; a missing file gives an
-// empty world.
-void load_map(Map& map);
+// The same, true when the file was read.
+bool load_map(Map& map, const char* file_name);
 
-// Start-up: zeroes the state, reads the map, opens the window.
-void start_up(State& state);
+// Start-up: zeroes the state, reads the map, opens the window. map_path is
+// the map named on the command line; without one, "bigcastl.txt" in the
+// working directory, else the castle installed with the program, else the
+// one of the source tree it was built from. When no map can be read, one line
+// on standard error names what was tried and the view says so.
+void start_up(State& state, const char* map_path = nullptr);
 // One pass of the frame loop: bob, jump, draw and flip when something
 // changed, keys, coasting, clock; false once Esc has been seen.
 bool frame(State& state);
-// The keys in their fixed order; returns the new redraw state.
-std::int16_t read_input(const Map& map, Viewer& viewer, double clock, bool& quit);
+// The keys in their fixed order; returns the new redraw state. toggles_held
+// holds H, L and C as they were in the last frame and is updated.
+std::int16_t read_input(const Map& map, Viewer& viewer, double clock, bool& quit,
+                        ToggleKeys& toggles_held);
 // One step of the movement model with input vector (ix, iy).
 void move_viewer(const Map& map, Viewer& viewer, double ix, double iy);
 // Corrects the proposed step (dx, dy) against the walls.
@@ -130,7 +147,12 @@ void transform_walls(const Map& map, const Viewer& viewer, ViewTables& tables);
 void project_walls(const Map& map, const Viewer& viewer, ViewTables& tables);
 bool viewer_on_left(const ViewTables& tables, int w);
 
-// The whole program.
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
+// The whole program, with the map named on the command line or none.
+int run(const char* map_path);
 int run();
 
 }  // namespace bspcast

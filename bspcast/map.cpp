@@ -197,8 +197,8 @@ common::ReadResult load_map_file(const std::string& path, Map& map) {
     return result;
 }
 
-void load_map(Map& map) {
-    load_map_file("bigcastl.txt", map);  // a missing map is an empty world
+bool load_map(Map& map, const char* file_name) {
+    return load_map_file(file_name, map) == common::ReadResult::read;
 }
 
 }  // namespace bspcast

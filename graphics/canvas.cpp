@@ -404,6 +404,9 @@ int mouse_y() {
 int mouse_buttons() {
     return input.mouse_buttons;
 }
+bool mouse_seen() {
+    return input.mouse_seen;
+}
 
 std::int16_t GetAsyncKeyState(int code) {
     if (code < 0 || code > 255) return 0;

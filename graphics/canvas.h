@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ struct Input {
     std::array<std::uint8_t, key_queue_size> queue{};
     int queue_head = 0, queue_count = 0;
     int mouse_x = 0, mouse_y = 0, mouse_buttons = 0;
+    bool mouse_seen = false;  // a mouse event has happened
 
     void push_key(std::uint8_t code);
     void push_special(std::uint8_t extended) {
@@ -94,6 +96,8 @@ void shown_to_argb(std::uint32_t* out);
 // failure. The file is written under a temporary name and renamed, every
 // write checked, so a failure leaves no half file (common::write_whole_file).
 bool write_png(const std::string& path, std::string& error);
+// The same into a file already open for writing, named path in messages.
+bool write_png(std::FILE* file, const std::string& path, std::string& error);
 
 // The seed randomize() uses instead of the clock; castrun and tests set it.
 void fix_random_seed(std::uint64_t seed);

@@ -3,6 +3,7 @@
 
 #include "graphics/backend.h"
 #include "graphics/canvas.h"
+#include "graphics/script_player.h"
 
 namespace graphics {
 
@@ -10,38 +11,15 @@ namespace {
 
 struct Run {
     const Script* script = nullptr;
+    ScriptPlayer player;
     long frame_limit = -1;
     long pumps = 0;
-    std::size_t line = 0;  // script line of the current frame
-    long line_first = 1;   // frame number at which that line starts
     bool closed = false;
     std::vector<std::chrono::steady_clock::time_point>* times = nullptr;
 };
 
 Run run;
 Script no_script;
-
-// Applies the script's input for frame k (1-based).
-void apply_frame(long k) {
-    const Script& script = *run.script;
-    // k - line_first rather than line_first + count: no sum of counts can
-    // overflow, whatever the counts of a script built by hand.
-    while (run.line < script.lines.size() && k - run.line_first >= script.lines[run.line].count) {
-        run.line_first += script.lines[run.line].count;
-        ++run.line;
-    }
-    input.held.fill(false);
-    if (run.line >= script.lines.size()) return;  // past the end: nothing held
-    const ScriptLine& line = script.lines[run.line];
-    for (int code : line.held) input.held[static_cast<std::size_t>(code)] = true;
-    if (k != run.line_first) return;
-    if (line.moves_mouse) {
-        input.mouse_x = line.mouse_x;
-        input.mouse_y = line.mouse_y;
-        input.mouse_buttons = line.mouse_buttons;
-    }
-    for (unsigned char byte : line.typed) input.push_key(byte);
-}
 
 }  // namespace
 
@@ -50,6 +28,7 @@ namespace memory {
 void start_run(const Script& script, long frame_limit) {
     run = Run{};
     run.script = &script;
+    run.player.script = &script;
     run.frame_limit = frame_limit;
     input = Input{};
 }
@@ -78,6 +57,7 @@ void move_mouse(int x, int y, int buttons) {
     input.mouse_x = x;
     input.mouse_y = y;
     input.mouse_buttons = buttons;
+    input.mouse_seen = true;
 }
 
 }  // namespace memory
@@ -86,7 +66,7 @@ namespace backend {
 
 void open(const char*, int, int) {
     run.closed = false;
-    if (run.script == nullptr) run.script = &no_script;
+    if (run.script == nullptr) run.script = run.player.script = &no_script;
 }
 
 void close() {
@@ -102,7 +82,7 @@ void pump() {
     }
     // pumps > limit, not pumps == limit + 1: a limit of LONG_MAX must not overflow.
     if (run.frame_limit >= 0 && run.pumps > run.frame_limit) throw memory::RunEnded{};
-    if (run.script != nullptr && !run.script->lines.empty()) apply_frame(run.pumps);
+    if (run.script != nullptr && !run.script->lines.empty()) run.player.apply(run.pumps);
 }
 
 void wait_for_key() {

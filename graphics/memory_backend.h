@@ -33,6 +33,7 @@ void record_pump_times(std::vector<std::chrono::steady_clock::time_point>* times
 void hold_key(int code, bool held);
 void release_all_keys();
 void type_bytes(const std::vector<unsigned char>& bytes);
+// A mouse event: also makes mouse_seen() true.
 void move_mouse(int x, int y, int buttons);
 
 }  // namespace graphics::memory

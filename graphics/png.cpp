@@ -1,6 +1,7 @@
 // The shown page as an 8-bit RGB PNG, through the current palette.
 #include <png.h>
 
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -19,14 +20,12 @@ void append_to_buffer(png_structp png, png_bytep data, png_size_t length) {
 
 void no_flush(png_structp) {}
 
-}  // namespace
-
-bool write_png(const std::string& path, std::string& error) {
+// The shown page encoded as a PNG into encoded; false with a reason on failure.
+bool encode_png(std::vector<png_byte>& encoded, const std::string& path, std::string& error) {
     if (!canvas.open && canvas.width == 0) {
         error = "no window was opened";
         return false;
     }
-    std::vector<png_byte> encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -51,9 +50,28 @@ bool write_png(const std::string& path, std::string& error) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, std::string& error) {
+    std::vector<png_byte> encoded;
+    if (!encode_png(encoded, path, error)) return false;
     return common::write_whole_file(
         path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()),
         error);
+}
+
+bool write_png(std::FILE* file, const std::string& path, std::string& error) {
+    std::vector<png_byte> encoded;
+    if (!encode_png(encoded, path, error)) return false;
+    if (std::fwrite(encoded.data(), 1, encoded.size(), file) != encoded.size() ||
+        std::fflush(file) != 0 || std::ferror(file) != 0) {
+        error = "cannot write " + common::quoted(path, 200);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace graphics

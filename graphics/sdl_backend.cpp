@@ -9,7 +9,10 @@
 // second when the display reports none) where vsync does not hold.
 //
 // The window's own keys, never seen by the program: Alt+Enter and F11 toggle
-// desktop fullscreen, F12 saves the picture as PROGRAM-NNN.png.
+// desktop fullscreen, F12 saves the picture as PROGRAM-NNN.png, F9 records
+// the run as PROGRAM-NNN.script (recorder.cpp), F1 and F2 show the controls
+// and the frame rate over the picture (overlay.cpp). With --play the input
+// comes from a script instead of the keyboard and the mouse.
 #include "graphics/sdl_backend.h"
 
 #include <SDL.h>
@@ -21,13 +24,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "graphics/backend.h"
 #include "graphics/canvas.h"
+#include "graphics/numbered_file.h"
+#include "graphics/overlay.h"
+#include "graphics/recorder.h"
+#include "graphics/script_player.h"
+#include "graphics/session.h"
 #include "graphics/window.h"
 
 namespace graphics {
@@ -46,7 +53,6 @@ constexpr int vsync_check_frames = 60;         // presents per check that vsync 
 constexpr double vsync_holds_fraction = 0.95;  // mean interval at least this many periods
 constexpr int idle_wait_ms = 5;                // a pump with nothing presented waits this long
 constexpr int key_wait_ms = 100;               // read_key wakes this often with no events
-constexpr int last_screenshot = 999;           // PROGRAM-001.png .. PROGRAM-999.png
 
 struct Pacing {
     Clock::duration period{};  // between two presents
@@ -88,6 +94,11 @@ struct Window {
     std::array<bool, SDL_NUM_SCANCODES> pressed_this_frame{};
     std::array<bool, SDL_NUM_SCANCODES> release_next_frame{};
     int mouse_mask = 0;  // buttons down as 1 left, 2 right, 4 middle
+
+    std::uint64_t seed = 0;  // the random seed of this run, recorded by F9
+    long frames = 0;         // frame boundaries so far
+    ScriptPlayer player;     // --play: the script's input, frame by frame
+    long play_frames = 0;    // the script's frames; the program ends after them
 };
 
 Window win;
@@ -173,8 +184,11 @@ void upload_shown_page() {
     const int row_bytes = win.width * 4;
     if (pitch == row_bytes) {
         shown_to_argb(static_cast<std::uint32_t*>(target));
+        overlay::draw(static_cast<std::uint32_t*>(target), win.width, win.height, win.width,
+                      Clock::now());
     } else {  // padded rows: convert aside, then copy row by row
         shown_to_argb(win.pixels.data());
+        overlay::draw(win.pixels.data(), win.width, win.height, win.width, Clock::now());
         for (int y = 0; y < win.height; ++y) {
             std::memcpy(static_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch,
                         win.pixels.data() + static_cast<std::size_t>(y) * win.width,
@@ -228,6 +242,7 @@ void destroy_window() {
 
 // The user closed the window: the program ends here, cleanly, with status 0.
 [[noreturn]] void end_program() {
+    recorder::finish();
     print_stats();
     destroy_window();
     std::fflush(stdout);
@@ -252,34 +267,43 @@ void toggle_fullscreen() {
 // Saves the shown page, the picture the window shows at the client's size,
 // under the next free name PROGRAM-NNN.png in the current directory.
 void save_screenshot() {
-    char name[256];
-    for (int n = 1; n <= last_screenshot; ++n) {
-        std::snprintf(name, sizeof name, "%s-%03d.png", program_name(), n);
-        std::error_code ec;
-        if (std::filesystem::exists(name, ec) || ec) continue;
-        std::string error;
-        if (write_png(name, error)) {
-            std::printf("saved %s\n", name);
-        } else {
-            std::printf("could not save the picture: %s\n", error.c_str());
-        }
+    FileName name{};
+    std::string error;
+    if (graphics::save_screenshot(program_name(), name, error)) {
+        std::printf("saved %s\n", name.data());
+    } else {
+        std::printf("could not save the picture: %s\n", error.c_str());
+    }
+    std::fflush(stdout);
+}
+
+void toggle_overlay(bool controls) {
+    overlay::toggle(controls);
+}
+
+void toggle_recording() {
+    if (play_script() != nullptr) {
+        std::printf("no recording while a script plays\n");
         std::fflush(stdout);
         return;
     }
-    std::printf("could not save the picture: %s-001.png to -%03d.png all exist\n", program_name(),
-                last_screenshot);
-    std::fflush(stdout);
+    recorder::toggle(program_name(), win.seed);
 }
 
 // True for a key the window keeps for itself; acts on its press.
 bool window_key(const SDL_KeyboardEvent& e) {
     const SDL_Keycode sym = e.keysym.sym;
     const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
-    const bool mine = sym == SDLK_F11 || sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
+    const bool mine = sym == SDLK_F1 || sym == SDLK_F2 || sym == SDLK_F9 || sym == SDLK_F11 ||
+                      sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
     if (!mine) return false;
     if (e.type == SDL_KEYDOWN && e.repeat == 0) {
         if (sym == SDLK_F12) {
             save_screenshot();
+        } else if (sym == SDLK_F9) {
+            toggle_recording();
+        } else if (sym == SDLK_F1 || sym == SDLK_F2) {
+            toggle_overlay(sym == SDLK_F1);
         } else {
             toggle_fullscreen();
         }
@@ -409,8 +433,19 @@ void start_key_frame() {
     win.pressed_this_frame.fill(false);
 }
 
+// A typed key for the program's queue, noted for a recording.
+void queue_key(std::uint8_t code) {
+    input.push_key(code);
+    recorder::typed(code);
+}
+void queue_special(std::uint8_t extended) {
+    input.push_special(extended);
+    recorder::typed_special(extended);
+}
+
 void key_event(const SDL_KeyboardEvent& e) {
     if (window_key(e)) return;
+    if (play_script() != nullptr) return;  // a script plays: the keys are its
     const SDL_Scancode sc = e.keysym.scancode;
     // Guards a scancode outside the table (SDL's range is fixed, a driver's may not be).
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
@@ -431,15 +466,16 @@ void key_event(const SDL_KeyboardEvent& e) {
     }
     // Typed keys: auto-repeat queues again, as a keyboard's typematic does.
     if (const int ext = extended_code(sc); ext != 0) {
-        input.push_special(static_cast<std::uint8_t>(ext));
+        queue_special(static_cast<std::uint8_t>(ext));
     } else if (const int code = control_code(sc); code != 0) {
-        input.push_key(static_cast<std::uint8_t>(code));
+        queue_key(static_cast<std::uint8_t>(code));
     }
 }
 
 // Printable characters as the layout types them; a character beyond Latin-1
 // has no byte and is not queued.
 void text_event(const SDL_TextInputEvent& e) {
+    if (play_script() != nullptr) return;
     const auto* s = reinterpret_cast<const unsigned char*>(e.text);
     while (*s != 0) {
         unsigned code = *s;
@@ -456,7 +492,7 @@ void text_event(const SDL_TextInputEvent& e) {
         }
         ++s;
         for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = code << 6 | (*s & 0x3F);
-        if (extra == 0 && code < 256) input.push_key(static_cast<std::uint8_t>(code));
+        if (extra == 0 && code < 256) queue_key(static_cast<std::uint8_t>(code));
     }
 }
 
@@ -487,6 +523,7 @@ int button_bit(int sdl_button) {
 
 // A mouse event at window point (wx, wy): kept when it falls on the picture.
 void mouse_at(int wx, int wy) {
+    if (play_script() != nullptr) return;  // a script plays: the pointer is its
     int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(win.window, &win_w, &win_h);
     SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
@@ -501,6 +538,8 @@ void mouse_at(int wx, int wy) {
     input.mouse_y = y;
     input.mouse_buttons =
         win.mouse_mask | (input.held[vk::shift] ? 8 : 0) | (input.held[vk::ctrl] ? 16 : 0);
+    input.mouse_seen = true;
+    recorder::mouse_event();
 }
 
 // --- the renderer ---
@@ -645,6 +684,38 @@ void repaint_if_needed() {
     SDL_RenderPresent(win.renderer);
 }
 
+// The run's random seed: CAST_SEED when set (as castrun --seed headless),
+// else one from the clock. Fixed either way, so that F9's recording names the
+// seed that castrun needs to replay it.
+void choose_seed() {
+    if (const char* seed = std::getenv("CAST_SEED"); seed != nullptr) {
+        win.seed = std::strtoull(seed, nullptr, 10);
+    } else {
+        win.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) % 1000000000;
+    }
+    fix_random_seed(win.seed);
+}
+
+// A frame boundary's input: the script's when one plays (the program ends
+// after its last frame, as castrun's run does), else the events', noted for
+// a recording.
+void take_frame_input() {
+    ++win.frames;
+    const Clock::time_point now = Clock::now();
+    overlay::count_frame(now);
+    // What lies over the picture changed: show it again, from the page.
+    if (overlay::changed(now)) {
+        win.texture_shows_page = false;
+        win.needs_repaint = true;
+    }
+    if (win.player.script == nullptr) {
+        recorder::end_of_events(input);
+        return;
+    }
+    if (win.frames > win.play_frames) end_program();
+    win.player.apply(win.frames);
+}
+
 void present_if_dirty() {
     if (!canvas.shown_dirty) return;
     canvas.shown_dirty = false;
@@ -675,10 +746,12 @@ void open(const char* title, int width, int height) {
     win.height = height;
     win.pixels.assign(static_cast<std::size_t>(width) * height, 0u);
     win.stats.enabled = std::getenv("CAST_WINDOW_STATS") != nullptr;
-    // A fixed seed for the window tests, as castrun --seed gives headless.
-    if (const char* seed = std::getenv("CAST_SEED"); seed != nullptr) {
-        fix_random_seed(std::strtoull(seed, nullptr, 10));
-    }
+    choose_seed();
+    overlay::start(Clock::now());
+    win.player.script = play_script();
+    win.play_frames = win.player.script != nullptr ? win.player.script->frames() : 0;
+    std::string no_history;
+    recorder::start_history(no_history);  // without it F9 says it cannot record
     win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (win.window == nullptr) fail("cannot open a window");
@@ -693,6 +766,7 @@ void open(const char* title, int width, int height) {
 }
 
 void close() {
+    recorder::finish();
     print_stats();
     destroy_window();
 }
@@ -724,6 +798,7 @@ void pump() {
     win.presented_since_pump = false;
     start_key_frame();
     drain_events();
+    take_frame_input();
     repaint_if_needed();
 }
 

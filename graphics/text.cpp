@@ -120,38 +120,68 @@ void prepare_text(int height) {
     glyph_set(height);
 }
 
-bool render_text(int x, int y, const char* text, int height, int horizontal, int vertical) {
+int text_width(const char* text, int height) {
     const GlyphSet* set = glyph_set(height);
-    if (set == nullptr || text == nullptr) return false;
+    if (set == nullptr || text == nullptr) return 0;
     int width = 0;
     for (const char* p = text; *p != '\0'; ++p)
         width += set->glyphs[static_cast<std::uint8_t>(*p)].advance;
+    return width;
+}
+
+namespace {
+
+// Calls visit(px, py, coverage) for every glyph pixel of text whose character
+// height is `height`, aligned on (x, y); false when there is no font.
+template <typename Visit>
+bool for_each_text_pixel(int x, int y, const char* text, int height, int horizontal, int vertical,
+                         Visit visit) {
+    const GlyphSet* set = glyph_set(height);
+    if (set == nullptr || text == nullptr) return false;
+    const int width = text_width(text, height);
     int pen_x = horizontal == 1 ? x - width / 2 : horizontal == 2 ? x - width : x;
     const int baseline = vertical == 1   ? y - set->descender
                          : vertical == 2 ? y + (set->ascender - set->descender) / 2
                                          : y + set->ascender;
-    const std::uint32_t colour = canvas.pen_colour;
-    std::uint32_t* page = canvas.draw_pixels();
     for (const char* p = text; *p != '\0'; ++p) {
         const Glyph& g = set->glyphs[static_cast<std::uint8_t>(*p)];
         for (int r = 0; r < g.rows; ++r) {
-            const int py = baseline - g.top + r;
-            if (py < 0 || py >= canvas.height) continue;
             for (int i = 0; i < g.width; ++i) {
-                const int px = pen_x + g.left + i;
-                if (px < 0 || px >= canvas.width) continue;
-                const int alpha = g.coverage[static_cast<std::size_t>(r) * g.width + i];
-                std::uint32_t& pixel = page[static_cast<std::size_t>(py) * canvas.width + px];
-                if (canvas.true_colour) {
-                    if (alpha > 0) pixel = blend(pixel, colour, alpha);
-                } else if (alpha >= 128) {  // no blending through a palette
-                    pixel = colour;
-                }
+                visit(pen_x + g.left + i, baseline - g.top + r,
+                      static_cast<int>(g.coverage[static_cast<std::size_t>(r) * g.width + i]));
             }
         }
         pen_x += g.advance;
     }
     return true;
+}
+
+}  // namespace
+
+bool render_text(int x, int y, const char* text, int height, int horizontal, int vertical) {
+    const std::uint32_t colour = canvas.pen_colour;
+    std::uint32_t* page = canvas.draw_pixels();
+    return for_each_text_pixel(
+        x, y, text, height, horizontal, vertical, [&](int px, int py, int alpha) {
+            if (px < 0 || px >= canvas.width || py < 0 || py >= canvas.height) return;
+            std::uint32_t& pixel = page[static_cast<std::size_t>(py) * canvas.width + px];
+            if (canvas.true_colour) {
+                if (alpha > 0) pixel = blend(pixel, colour, alpha);
+            } else if (alpha >= 128) {  // no blending through a palette
+                pixel = colour;
+            }
+        });
+}
+
+bool render_text_argb(std::uint32_t* pixels, int width, int height, int stride, int x, int y,
+                      const char* text, int text_height, int horizontal, int vertical,
+                      std::uint32_t rgb) {
+    return for_each_text_pixel(
+        x, y, text, text_height, horizontal, vertical, [&](int px, int py, int alpha) {
+            if (px < 0 || px >= width || py < 0 || py >= height || alpha == 0) return;
+            std::uint32_t& pixel = pixels[static_cast<std::size_t>(py) * stride + px];
+            pixel = 0xFF000000u | blend(pixel, rgb, alpha);
+        });
 }
 
 }  // namespace graphics

@@ -1,12 +1,23 @@
 // TrueType text drawn into the drawing page in the pen colour.
 #pragma once
 
+#include <cstdint>
+
 namespace graphics {
 
 // Draws text whose character height is `height` pixels, aligned on (x, y)
 // (horizontal 0 left, 1 centre, 2 right; vertical 0 top, 1 bottom, 2 middle).
 // Returns false when nothing could be drawn (no font on the machine).
 bool render_text(int x, int y, const char* text, int height, int horizontal, int vertical);
+
+// The same text blended into 0xAARRGGBB pixels (rows of `stride` words) in
+// colour 0xRRGGBB: what the window draws over its picture, never into a page.
+bool render_text_argb(std::uint32_t* pixels, int width, int height, int stride, int x, int y,
+                      const char* text, int text_height, int horizontal, int vertical,
+                      std::uint32_t rgb);
+
+// The width in pixels of text of that character height; 0 without a font.
+int text_width(const char* text, int height);
 
 // Finds and opens the font now rather than at the first text drawn.
 void load_font();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace graphics {
 
@@ -82,6 +83,10 @@ int read_key();
 int mouse_x();
 int mouse_y();
 int mouse_buttons();
+// True once there has been a mouse event inside the client area (in castrun,
+// once a mouse= line has come), even one at (0, 0) with no buttons: the
+// programs steered by the pointer leave it alone until then.
+bool mouse_seen();
 
 // Virtual-key codes for the held-key test.
 namespace vk {
@@ -104,5 +109,35 @@ void pump_events();
 // on every run. random_int(n) draws uniformly from 0..n-1.
 void randomize();
 int random_int(int n);
+
+// What a program says about itself: --help prints it, and F1 shows its
+// controls over the window. One table per program.
+struct Control {
+    const char* input;   // e.g. "Up / Down"
+    const char* action;  // e.g. "walk forward / back"
+};
+struct ProgramInfo {
+    const char* name;   // the executable's name, e.g. "bspcast"
+    const char* title;  // the window's title
+    const char* shows;  // what it shows, a sentence or two
+    std::span<const Control> controls;
+    const char* operand = nullptr;       // an optional argument, e.g. "MAP"; nullptr for none
+    const char* operand_help = nullptr;  // one line on it
+};
+
+// Start of main, before anything else: answers --help and --version on
+// standard output, takes --play FILE (the window then replays that castrun
+// script instead of reading the keyboard and the mouse, and the program ends
+// when it is over) and the program's optional operand, and refuses anything
+// else with one line on standard error. Returns -1 when the program is to
+// run, else the status to exit with (0 after --help or --version, 2 for a bad
+// argument); operand is the operand given, or nullptr.
+int take_arguments(int argc, char** argv, const ProgramInfo& info, const char*& operand);
+
+// A program's whole main: take_arguments, then run(), or run(operand) for a
+// program that takes one.
+int program_main(int argc, char** argv, const ProgramInfo& info, int (*run)());
+int program_main_with_operand(int argc, char** argv, const ProgramInfo& info,
+                              int (*run)(const char* operand));
 
 }  // namespace graphics

@@ -1,5 +1,5 @@
 #include "objectcast/objectcast.h"
 
-int main() {
-    return objectcast::run();
+int main(int argc, char** argv) {
+    return graphics::program_main(argc, argv, objectcast::info, objectcast::run);
 }

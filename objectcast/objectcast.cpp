@@ -13,6 +13,30 @@
 namespace objectcast {
 
 namespace {
+constexpr graphics::Control controls[] = {
+    {"Up / Down", "walk forward / back"},
+    {"Left / Right", "turn 10 degrees"},
+    {"H / J", "side step right / left"},
+    {"K", "fast step forward"},
+    {"Space", "jump"},
+    {"Q / A", "look up / down"},
+    {"C / X", "coarser / finer view columns"},
+    {"L", "ray length 250, 50, 100, ..."},
+    {"left / right mouse button", "walk forward / back; both: jump"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "objectcast",
+    .title = "RAYCASTING CU OBIECTE",
+    .shows =
+        "A 30 x 30 world of height cells with shaped surfaces and thirteen moving objects; you "
+        "fall, walk, climb, jump and ride them.",
+    .controls = controls,
+};
+
+namespace {
 
 constexpr const char* help_line = "TASTE: Sageti (deplasare), Space (salt)";
 

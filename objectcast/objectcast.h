@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/window.h"
+
 namespace objectcast {
 
 // Cells are addressed (a, b), a and b = 1..30. A position is fixed point with
@@ -131,6 +133,10 @@ void start_up(State& state);
 // One pass of the frame loop: help line, view, keys and physics, flip and
 // clear; false once Esc ended it.
 bool frame(State& state);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The whole program.
 int run();
 

@@ -1,5 +1,5 @@
 #include "polycast/polycast.h"
 
-int main() {
-    return polycast::run();
+int main(int argc, char** argv) {
+    return graphics::program_main(argc, argv, polycast::info, polycast::run);
 }

@@ -18,6 +18,26 @@
 namespace polycast {
 
 namespace {
+constexpr graphics::Control controls[] = {
+    {"a / q", "one side fewer / more (3..30, wrapping)"},
+    {"w / s", "room radius + / - 0.1"},
+    {"e / d", "near distance + / - 0.1"},
+    {"r / f", "wall height + / - 0.1"},
+    {"t / g", "sample spacing + / - 1 (1..10)"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "polycast",
+    .title = "RAY CASTING",
+    .shows =
+        "A regular polygonal room turning slowly about you, its walls textured column by column, "
+        "with a plan view over it. Keys are typed, one per frame.",
+    .controls = controls,
+};
+
+namespace {
 
 // The texture is drawn from a generator that is never seeded, so it is the
 // same on every run: opening the window starts the sequence afresh.

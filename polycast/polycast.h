@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "graphics/window.h"
+
 namespace polycast {
 
 constexpr int texture_size = 33;  // texels 0..31 filled; row and column 32 stay black
@@ -86,6 +88,10 @@ bool frame(State& state);
 void apply_key(Room& room, int key);
 // Draws every wedge of the room into the drawing page.
 void render_view(const World& world, const Room& room);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The whole program.
 int run();
 

@@ -1,5 +1,5 @@
 #include "sectorcast/sectorcast.h"
 
-int main() {
-    return sectorcast::run();
+int main(int argc, char** argv) {
+    return graphics::program_main(argc, argv, sectorcast::info, sectorcast::run);
 }

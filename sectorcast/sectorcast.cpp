@@ -18,6 +18,25 @@
 namespace sectorcast {
 
 namespace {
+constexpr graphics::Control controls[] = {
+    {"Up", "walk forward 3 units"},
+    {"Down", "walk back 3 units (wins over Up when both are held)"},
+    {"Left", "turn left 15 units of 1280 per turn (wins over Right)"},
+    {"Right", "turn right 15 units"},
+    {"Esc", "end"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "sectorcast",
+    .title = "RAYCASTING PE SECTOR",
+    .shows =
+        "22 convex sectors with their own floor heights, joined by portals under one flat ceiling, "
+        "each column's ray followed from sector to sector.",
+    .controls = controls,
+};
+
+namespace {
 
 // Walls are listed as the endpoints (x1, y1)-(x2, y2), stored as x1, x2, y1, y2.
 constexpr Wall w(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,

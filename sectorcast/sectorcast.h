@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "graphics/window.h"
+
 namespace sectorcast {
 
 constexpr int sector_count = 22;          // sectors 1..22
@@ -58,6 +60,10 @@ void start_up(State& state);
 // One pass of the frame loop: eye height, draw, flip, keys and move, turn;
 // false once Esc ended it.
 bool frame(State& state);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The program: start-up, frames until Esc, close_window.
 int run();
 

@@ -19,13 +19,15 @@ corpus="$out/corpus-$target"
 mkdir -p "$corpus"
 
 graphics="graphics/canvas.cpp graphics/text.cpp graphics/png.cpp graphics/script.cpp
-    graphics/memory_backend.cpp common/checked_io.cpp"
+    graphics/script_player.cpp graphics/memory_backend.cpp common/checked_io.cpp"
 libraries="freetype2 fontconfig libpng"
 cd "$src"
 case $target in
 bspcast)
     sources="tests/fuzz_bspcast.cpp bspcast/map_file.cpp bspcast/map.cpp bspcast/render.cpp
         bspcast/bspcast.cpp common/common.cpp $graphics"
+    # With no map here, bspcast falls back to the castle of this tree.
+    flags_extra="-DCAST_SOURCE_CASTLE=\"$src/bspcast/bigcastl.txt\""
     cp bspcast/bigcastl.txt "$corpus/castle.txt"
     ;;
 castrun_script)
@@ -55,7 +57,7 @@ flags=""
 # shellcheck disable=SC2086
 clang++ -std=c++20 -O1 -g -Wall -Wextra -ffp-contract=off -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" -I"$src/tests" $flags $sources ${libs:-} -o "$out/fuzz_$target"
+    -I"$src" -I"$src/tests" $flags ${flags_extra:-} $sources ${libs:-} -o "$out/fuzz_$target"
 
 "$out/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=8192 -print_final_stats=1 -dict="tests/fuzz/$target.dict" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix: the nine programs, castrun and bspbuild
 # in bin/, the castle map and the README in share/; the installed castrun runs
-# bspcast with the castle from the share folder, and an empty world elsewhere.
+# bspcast with the installed castle from any folder, and an empty world
+# beside an empty map.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -21,14 +22,25 @@ grep -q "share/raycasting" "$prefix/share/doc/raycasting/README.md" ||
 
 "$prefix/bin/bspbuild" --check "$prefix/share/raycasting/bigcastl.txt" >/dev/null ||
     fail "the installed map does not pass bspbuild --check"
-# bspcast shows a blank page until something moves: turn once.
-printf '2\n1 Left\n2\n' >"$prefix/turn.script"
-(cd "$prefix/share/raycasting" && "$prefix/bin/castrun" bspcast --script "$prefix/turn.script" \
-    --png "$prefix/castle.png") || fail "castrun bspcast in the share folder"
-(cd "$prefix" && "$prefix/bin/castrun" bspcast --script "$prefix/turn.script" --png "$prefix/empty.png") ||
+# bspcast finds the installed castle from any folder; an empty map in the
+# working directory comes first and shows an empty world.
+# The installed castle is turned (its fourth value is the start heading), so
+# that a picture of it cannot come from the castle of the source tree.
+sed -i '4s/^[^ ]*/90/' "$prefix/share/raycasting/bigcastl.txt"
+mkdir "$prefix/elsewhere" "$prefix/own_map"
+: >"$prefix/own_map/bigcastl.txt"
+(cd "$prefix/share/raycasting" && "$prefix/bin/castrun" bspcast --frames 2 --png "$prefix/castle.png") ||
+    fail "castrun bspcast in the share folder"
+(cd "$prefix/elsewhere" && "$prefix/bin/castrun" bspcast --frames 2 --png "$prefix/elsewhere.png") ||
     fail "castrun bspcast elsewhere"
-if [ -f "$prefix/castle.png" ] && [ -f "$prefix/empty.png" ] && cmp -s "$prefix/castle.png" "$prefix/empty.png"; then
-    fail "bspcast shows the same picture with and without the map"
+(cd "$prefix/own_map" && "$prefix/bin/castrun" bspcast --frames 2 --png "$prefix/empty.png") ||
+    fail "castrun bspcast beside an empty map"
+cmp -s "$prefix/castle.png" "$prefix/elsewhere.png" ||
+    fail "bspcast started elsewhere does not show the installed castle"
+if cmp -s "$prefix/castle.png" "$prefix/empty.png"; then
+    fail "bspcast shows the castle though an empty map lies in its working directory"
 fi
+# The installed programs answer --help.
+"$prefix/bin/bspcast" --help | grep -q "RAYCASTING PRIN BSP" || fail "the installed bspcast --help"
 [ "$failures" -eq 0 ] && echo "PASSED: installation"
 [ "$failures" -eq 0 ]

@@ -362,7 +362,7 @@ TEST_F(BspLoader, MissingFileGivesAnEmptyWorld) {
     Map map;
     map.wall_count = 5;
     map.pos_x = 3;
-    bspcast::load_map(map);
+    EXPECT_FALSE(bspcast::load_map(map, "bigcastl.txt"));
     EXPECT_EQ(map.wall_count, 0);
     EXPECT_EQ(map.pos_x, 0);
     EXPECT_EQ(map.pos_y, 0);
@@ -373,7 +373,7 @@ TEST_F(BspLoader, ReadsTheFileAndReportsOnStandardError) {
     write_map("1\n2\n3\n4\n9x\n");
     Map map;
     ::testing::internal::CaptureStderr();
-    bspcast::load_map(map);
+    EXPECT_TRUE(bspcast::load_map(map, "bigcastl.txt"));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(map.pos_y, 3);
     EXPECT_EQ(map.view_angle, 4);
@@ -412,7 +412,7 @@ TEST_F(BspLoader, UnreadableMapIsAnEmptyWorldAndOneLine) {
         map.wall_count = 5;
         map.pos_x = 3;
         ::testing::internal::CaptureStderr();
-        bspcast::load_map(map);
+        bspcast::load_map(map, "bigcastl.txt");
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.says) << c.name;
         EXPECT_EQ(map.wall_count, 0) << c.name;
         EXPECT_EQ(map.pos_x, 0) << c.name;
@@ -435,7 +435,7 @@ TEST_F(BspLoader, ManyProblemsAreCountedNotListed) {
     write_map(text);
     Map map;
     ::testing::internal::CaptureStderr();
-    bspcast::load_map(map);
+    bspcast::load_map(map, "bigcastl.txt");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 11) << err;
     EXPECT_EQ(err.rfind("bigcastl.txt:6: node 1 links to node 200, outside 1..100", 0), 0u) << err;
@@ -723,10 +723,17 @@ class BspControls : public ::testing::Test {
         graphics::memory::release_all_keys();
         graphics::memory::hold_key(key, true);
         bool quit = false;
-        return bspcast::read_input(map, viewer, 0, quit);
+        return bspcast::read_input(map, viewer, 0, quit, toggles);
+    }
+    // A frame with nothing held: the toggle keys are released.
+    std::int16_t release() {
+        graphics::memory::release_all_keys();
+        bool quit = false;
+        return bspcast::read_input(map, viewer, 0, quit, toggles);
     }
     Map map;
     Viewer viewer;
+    bspcast::ToggleKeys toggles;
 };
 
 TEST_F(BspControls, UpFromRestAlternates) {
@@ -749,7 +756,7 @@ TEST_F(BspControls, CoastingShrinksUntilItStops) {
     graphics::memory::release_all_keys();
     bool quit = false;
     int frames = 0;
-    while (bspcast::read_input(map, viewer, 0, quit) == bspcast::coasting) {
+    while (bspcast::read_input(map, viewer, 0, quit, toggles) == bspcast::coasting) {
         bspcast::move_viewer(map, viewer, 0, 0);
         ASSERT_LT(++frames, 200);
     }
@@ -768,22 +775,44 @@ TEST_F(BspControls, TurningAndToggles) {
     viewer.view_angle = 32766;
     press(graphics::vk::left);
     EXPECT_EQ(viewer.view_angle, -32766);  // the 16-bit heading wraps
-    // H held three frames: shown, hidden, shown, hidden.
-    for (bool expected : {false, true, false}) {
-        EXPECT_EQ(press('H'), bspcast::redraw);
-        EXPECT_EQ(viewer.show_map, expected);
+    // Each toggle acts once per press: in the frame it is first held, and
+    // never again while it stays held.
+    struct Toggle {
+        int key;
+        bool (*setting)(const Viewer&);
+    };
+    const Toggle toggle_keys[] = {
+        {'H', [](const Viewer& v) { return v.show_map; }},
+        {'L', [](const Viewer& v) { return v.outline_mode == 1; }},
+        {'C', [](const Viewer& v) { return v.collision_on; }},
+    };
+    for (const Toggle& t : toggle_keys) {
+        const bool start = t.setting(viewer);
+        EXPECT_EQ(press(t.key), bspcast::redraw) << char(t.key);
+        EXPECT_NE(t.setting(viewer), start) << char(t.key);
+        for (int k = 0; k < 4; ++k) {  // held on: nothing more, and no redraw
+            EXPECT_EQ(press(t.key), bspcast::nothing_changed) << char(t.key);
+            EXPECT_NE(t.setting(viewer), start) << char(t.key);
+        }
+        release();
+        EXPECT_EQ(press(t.key), bspcast::redraw) << char(t.key);  // a second press
+        EXPECT_EQ(t.setting(viewer), start) << char(t.key);
+        release();
     }
-    press('L');
+    // Two toggles pressed in the same frame both act.
+    graphics::memory::hold_key('H', true);
+    graphics::memory::hold_key('L', true);
+    bool quit_now = false;
+    EXPECT_EQ(bspcast::read_input(map, viewer, 0, quit_now, toggles), bspcast::redraw);
+    EXPECT_FALSE(viewer.show_map);
     EXPECT_EQ(viewer.outline_mode, 1);
-    press('L');
-    EXPECT_EQ(viewer.outline_mode, 0);
     press('C');
     EXPECT_FALSE(viewer.collision_on);
     bool quit = false;
     graphics::memory::release_all_keys();
-    EXPECT_EQ(bspcast::read_input(map, viewer, 0, quit), bspcast::nothing_changed);
+    EXPECT_EQ(bspcast::read_input(map, viewer, 0, quit, toggles), bspcast::nothing_changed);
     graphics::memory::hold_key(graphics::vk::escape, true);
-    bspcast::read_input(map, viewer, 0, quit);
+    bspcast::read_input(map, viewer, 0, quit, toggles);
     EXPECT_TRUE(quit);
 }
 
@@ -791,10 +820,11 @@ TEST_F(BspControls, TurningAndToggles) {
 double walk_into(Map map, Viewer& viewer, int frames, int heading = 0) {
     viewer.view_angle = static_cast<std::int16_t>(heading);
     bool quit = false;
+    bspcast::ToggleKeys toggles;
     double nearest = viewer.pos_y;
     graphics::memory::hold_key(graphics::vk::up, true);
     for (int k = 0; k < frames; ++k) {
-        bspcast::read_input(map, viewer, 0, quit);
+        bspcast::read_input(map, viewer, 0, quit, toggles);
         nearest = std::min(nearest, viewer.pos_y);
     }
     graphics::memory::release_all_keys();
@@ -842,7 +872,7 @@ TEST_F(BspControls, SlidingAlongAWallKeepsTwoUnitsAway) {
     bool quit = false;
     graphics::memory::hold_key(graphics::vk::up, true);
     for (int k = 0; k < 100; ++k) {
-        bspcast::read_input(map_of({wall(-500, -10, 500, -10, 56, -44)}), viewer, 0, quit);
+        bspcast::read_input(map_of({wall(-500, -10, 500, -10, 56, -44)}), viewer, 0, quit, toggles);
         ASSERT_GE(viewer.pos_y, -8 - 1e-9);
     }
     EXPECT_LT(viewer.pos_x, x_at_contact - 10);  // it slid towards -x
@@ -869,6 +899,14 @@ class BspLoop : public InFolder {
     static bool marked() {
         return graphics::canvas.pages[0][0] == 7 && graphics::canvas.pages[1][0] == 7;
     }
+    static bool shows_something() {
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (graphics::shown_rgb(x, y) != graphics::Rgb{}) return true;
+            }
+        }
+        return false;
+    }
     std::unique_ptr<State> state;
 };
 
@@ -879,15 +917,18 @@ TEST_F(BspLoop, NothingIsDrawnWhileNothingChanges) {
     step();  // the first frame paints page 0 and shows page 1, still blank
     EXPECT_EQ(graphics::canvas.show_page, 1);
     EXPECT_EQ(graphics::shown_rgb(320, 200), (graphics::Rgb{0, 0, 0}));
+    step();  // with no key, the second paints page 0 again and shows it
+    EXPECT_EQ(graphics::canvas.show_page, 0);
+    EXPECT_TRUE(shows_something());
     mark_pages();
     for (int k = 0; k < 5; ++k) step();
     EXPECT_TRUE(marked());
-    EXPECT_EQ(graphics::canvas.show_page, 1);
+    EXPECT_EQ(graphics::canvas.show_page, 0);
     step({graphics::vk::left});  // read now, drawn next frame
     EXPECT_TRUE(marked());
     step();
     EXPECT_FALSE(marked());
-    EXPECT_EQ(graphics::canvas.show_page, 0);
+    EXPECT_EQ(graphics::canvas.show_page, 1);
     mark_pages();
     step();
     EXPECT_TRUE(marked());
@@ -903,6 +944,23 @@ TEST_F(BspLoop, NothingIsDrawnWhileNothingChanges) {
     EXPECT_LT(drawn, 100);
     EXPECT_EQ(state->viewer.vel_y, 0);
     EXPECT_FALSE(step({graphics::vk::escape}));
+}
+
+// H held from the very first frame toggles the plan there (the first frame
+// counts as "not held before"), and a key in the first frame draws as before.
+TEST_F(BspLoop, FirstFrameKeys) {
+    write_map(lines(one_wall_values));
+    start();
+    step({'H'});
+    EXPECT_FALSE(state->viewer.show_map);
+    EXPECT_EQ(state->redraw_state, bspcast::redraw);
+    step({'H'});  // still held: draws what the first frame asked for, toggles nothing
+    EXPECT_FALSE(state->viewer.show_map);
+    EXPECT_EQ(state->redraw_state, bspcast::nothing_changed);
+    mark_pages();
+    step({'H'});
+    EXPECT_TRUE(marked());  // nothing changed in the frame before: nothing drawn
+    EXPECT_EQ(state->redraw_state, bspcast::nothing_changed);
 }
 
 TEST_F(BspLoop, JumpRisesAndLandsAtEyeHeightSix) {
@@ -926,6 +984,60 @@ TEST_F(BspLoop, JumpRisesAndLandsAtEyeHeightSix) {
     EXPECT_NEAR(frames, 773, 3);
     EXPECT_EQ(state->viewer.eye_z, 6);
     EXPECT_EQ(state->viewer.jump_height, 0);
+}
+
+// Which map start-up reads: the one named, else bigcastl.txt here, else the
+// castle installed with the program or (from the build tree) the source
+// tree's. When none can be read, one line on stderr and a line over the view.
+TEST_F(BspLoop, ChoosesItsMap) {
+    struct Case {
+        const char* name;
+        const char* map_path;  // nullptr: none named
+        bool map_here;
+        int walls;
+        const char* error;  // what stderr starts with; "" for nothing
+    };
+    const Case cases[] = {
+        {"here", nullptr, true, 1, ""},
+        {"none here: the castle", nullptr, false, 55, ""},
+        {"named", "bigcastl.txt", true, 1, ""},
+        {"named but missing", "missing.txt", true, 0, "bspcast: cannot read the map missing.txt\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("bigcastl.txt");
+        if (c.map_here) write_map(lines(one_wall_values));
+        ::testing::internal::CaptureStderr();
+        state = std::make_unique<State>();
+        bspcast::start_up(*state, c.map_path);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(state->map.wall_count, c.walls) << c.name;
+        EXPECT_EQ(err, c.error) << c.name;
+    }
+    // The note is the only difference from an empty map that was read.
+    auto picture = [&](const char* map_text, const char* map_path) {
+        write_map(map_text);
+        ::testing::internal::CaptureStderr();
+        state = std::make_unique<State>();
+        bspcast::start_up(*state, map_path);
+        ::testing::internal::GetCapturedStderr();
+        step();
+        step();
+        std::vector<graphics::Rgb> shown;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) shown.push_back(graphics::shown_rgb(x, y));
+        }
+        return shown;
+    };
+    const auto empty = picture("0\n", nullptr);
+    const auto no_map = picture("0\n", "missing.txt");
+    int first_row = 480, last_row = -1;
+    for (std::size_t i = 0; i < empty.size(); ++i) {
+        if (empty[i] == no_map[i]) continue;
+        first_row = std::min(first_row, static_cast<int>(i / 640));
+        last_row = std::max(last_row, static_cast<int>(i / 640));
+    }
+    EXPECT_GE(first_row, 20);  // one line of text near the top of the view
+    EXPECT_LE(last_row, 50);
 }
 
 // The whole program through castrun: starts from a map in the folder and

@@ -398,6 +398,23 @@ TEST_F(WalkTest, PointerTurnsByItsDistanceFromTheMiddle) {
     EXPECT_NEAR(keys[2].view_angle, 0.0012, 1e-12);
 }
 
+// Until the first mouse event the pointer reads 0, which would turn the view
+// by -0.3196 rad a frame: the mouse neither turns nor walks until then. A
+// mouse= line counts as the first event, even at (0, 0) with no buttons.
+TEST_F(WalkTest, BeforeTheFirstMouseEventTheMouseNeitherTurnsNorWalks) {
+    settle();
+    state->viewer.view_angle = 0;
+    const Viewer rest = state->viewer;
+    graphics::Script still = harness::script("4\n");
+    graphics::memory::start_run(still, -1);  // a fresh run: no mouse event yet
+    for (int f = 0; f < 4; ++f) voxelcave::frame(*state);
+    EXPECT_EQ(state->viewer.view_angle, 0);
+    EXPECT_EQ(state->viewer.pos_x, rest.pos_x);
+    EXPECT_EQ(state->viewer.pos_y, rest.pos_y);
+    const auto after = play("1 mouse=0,0,0\n2\n");
+    for (int f = 0; f < 3; ++f) EXPECT_NEAR(after[f].view_angle, -0.3196 * (f + 1), 1e-12) << f;
+}
+
 TEST_F(WalkTest, ButtonsWalkOnlyAloneAndDownWinsOverUp) {
     settle();
     const Viewer rest = state->viewer;

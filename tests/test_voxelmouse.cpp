@@ -90,7 +90,6 @@ TEST_F(Voxelmouse, MapsMatchVoxelgridExceptForRoundedDomeColours) {
 }
 
 TEST_F(Voxelmouse, FrameShowsThePreviousPageFirst) {
-    // Before any mouse event the pointer reads (0, 0) with no buttons.
     ASSERT_TRUE(voxelmouse::frame(state));
     EXPECT_EQ(graphics::canvas.show_page, 1);
     EXPECT_EQ(graphics::canvas.draw_page, 0);
@@ -110,8 +109,34 @@ TEST_F(Voxelmouse, FrameShowsThePreviousPageFirst) {
     EXPECT_EQ(page_pixel(1, 799, 599), 0u);
 }
 
+// Until the first mouse event the pointer reads (0, 0), which would spin the
+// view and rush it forward: the view stands still instead, drawn as with the
+// pointer at (400, 300). From the first event on (even one at (0, 0)) the
+// pointer steers.
+TEST_F(Voxelmouse, BeforeTheFirstMouseEventNothingMoves) {
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(voxelmouse::frame(state));
+        EXPECT_EQ(state.viewer.pos_x, 0);
+        EXPECT_EQ(state.viewer.pos_y, 0);
+        EXPECT_EQ(state.viewer.view_angle, 0);
+        EXPECT_EQ(state.viewer.eye_level, 40);
+        EXPECT_EQ(state.frame.pointer_x, 400);
+        EXPECT_EQ(state.frame.pointer_y, 300);
+        EXPECT_EQ(state.frame.horizon_offset, 0.5);
+    }
+    const std::vector<std::uint32_t> resting = graphics::canvas.pages[graphics::canvas.draw_page];
+    // The same picture as a real pointer at (400, 300) draws in its first frame.
+    harness::manual();
+    voxelmouse::State other;
+    voxelmouse::start_up(other);
+    graphics::memory::move_mouse(400, 300, 0);
+    voxelmouse::frame(other);
+    EXPECT_EQ(graphics::canvas.pages[graphics::canvas.draw_page], resting);
+}
+
 TEST_F(Voxelmouse, PointerAtTheOriginTurnsLeftAndDrivesFullSpeedForward) {
     double x = 0, y = 0, heading = 0;
+    graphics::memory::move_mouse(0, 0, 0);  // a mouse event at the origin
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE(testing::Message() << "frame " << k);
         ASSERT_TRUE(voxelmouse::frame(state));

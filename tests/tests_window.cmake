@@ -37,10 +37,12 @@ add_window_test(blockcast blockcast "RAYCASTING PE BLOCURI" 640x480 Escape
                 --band 0:8:0,0,252:60 --band 472:8:160,160,160:60)
 add_window_test(vectorcast vectorcast "RAYCASTING CU VECTORI" 640x480 Escape --hold Up:0.3)
 add_window_test(sectorcast sectorcast "RAYCASTING PE SECTOR" 640x480 Escape --hold Up:0.3)
-add_window_test(bspcast bspcast "RAYCASTING PRIN BSP" 640x480 Escape
-                --copy ${PROJECT_SOURCE_DIR}/bspcast/bigcastl.txt --hold Up:0.3 --settle 3)
-# Started where there is no map: an empty world, with only the plan's marker.
-add_window_test(bspcast_without_map bspcast "RAYCASTING PRIN BSP" 640x480 Escape --hold Left:0.3)
+# Started in a folder without a map: it finds the castle by itself.
+add_window_test(bspcast bspcast "RAYCASTING PRIN BSP" 640x480 Escape --hold Up:0.3 --settle 3)
+# Given a map that is not there: an empty world, the plan's marker and a line
+# of text saying so; H hides the marker.
+add_window_test(bspcast_without_map bspcast "RAYCASTING PRIN BSP" 640x480 Escape
+                --arg missing.txt --hold H:0.1)
 # The waves and the moving objects never stop.
 add_window_test(objectcast objectcast "RAYCASTING CU OBIECTE" 640x480 Escape
                 --hold Up:0.3 --animated)
@@ -53,3 +55,22 @@ add_window_test(voxelmouse voxelmouse "RAY CASTING CU VOXELI" 800x600 q
 # The pointer near the middle keeps the view from spinning; the viewer settles.
 add_window_test(voxelcave voxelcave "RAY CASTING CU VOXELI" 800x600 Escape
                 --pointer 400,300 --hold Up:0.3 --animated)
+
+# F9 in a real window, replayed headless by castrun (tests/window_record.sh):
+# a random world and its seed, keys held, a key typed, the overlays on.
+function(add_record_test name program title end_key)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME window_record_${name}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_record.sh --program $<TARGET_FILE:${program}>
+                   --castrun $<TARGET_FILE:castrun> --title ${title} --end ${end_key} ${ARGN})
+  set_tests_properties(window_record_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                       LABELS window)
+endfunction()
+add_record_test(blockcast blockcast "RAYCASTING PE BLOCURI" Escape
+                --before "keydown Up sleep 0.3 keyup Up"
+                --do "keydown Left sleep 0.3 keyup Left" --do "keydown x sleep 0.1 keyup x")
+# Toggles once per press, walking with inertia until it coasts to a stop.
+add_record_test(bspcast bspcast "RAYCASTING PRIN BSP" Escape
+                --do "key h" --do "keydown Up sleep 0.4 keyup Up" --do "key l" --do "sleep 1")

@@ -4,7 +4,7 @@
 #   window_test.sh --program EXE --title TITLE --size WxH --end KEY --closer EXE
 #                  [--seed N] [--hold KEY:SECONDS]... [--band Y0:ROWS:R,G,B:PERCENT]...
 #                  [--pointer X,Y] [--move X,Y] [--type TEXT] [--copy FILE] [--settle SECONDS]
-#                  [--animated]
+#                  [--animated] [--arg ARGUMENT]...
 #
 # First run: the window has exactly TITLE and a client of WxH; the held keys
 # (xdotool names, e.g. Up) change the picture; every --band holds, that is at
@@ -24,13 +24,15 @@
 # pictures taken at different moments (F12's, the resized ones) are then
 # checked for size, bars and content instead of pixel for pixel.
 #
+# --arg passes an argument to the program.
+#
 # --seed sets CAST_SEED, so a program that draws its world at random draws the
 # same one every time. Exit status: 0 passed, 1 failed, 77 skipped (a tool is
 # missing).
 set -u
 
 program="" title="" size="" end_key="" closer="" seed="" pointer="" move="" typed="" animated=0 settle=0.3
-copies=()
+copies=() args=()
 holds=() bands=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -45,6 +47,7 @@ while [ $# -gt 0 ]; do
         --pointer) pointer=$2 ;;
         --move) move=$2 ;;
         --copy) copies+=("$2") ;;
+        --arg) args+=("$2") ;;
         --settle) settle=$2 ;;
         --type) typed=$2 ;;
         --animated) animated=1; shift; continue ;;
@@ -91,36 +94,9 @@ trap cleanup EXIT
 # The screen fits the window scaled by exactly 2 with 32-row bars above and
 # below: the size the window is resized to, to see the scaling and the bars.
 screen_w=$((2 * width)) screen_h=$((2 * height + 64))
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
-    echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; failures=1; exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/window_lib.sh"
+start_xvfb "${screen_w}x${screen_h}"
 [ -n "$seed" ] && export CAST_SEED=$seed
-
-start_program() {
-    (cd "$work" && exec "$program") >"$work/out.txt" 2>"$work/err.txt" &
-    program_pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
-        [ -n "$window" ] && break
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -z "$window" ]; then
-        fail "no window titled \"$title\" appeared"
-        cat "$work/err.txt"
-        return 1
-    fi
-    sleep 0.5  # the first frames
-}
 
 # Waits up to 5 seconds for the program to end; checks it ended with status 0.
 expect_exit_0() {
@@ -171,13 +147,14 @@ pixels_differing() {
 
 # --- first run: title, size, keys, picture, window keys, the end key ---
 echo "run 1: $name, keys, picture, F12, F11, Alt+Enter, resizing, $end_key"
-if start_program; then
+if start_program "${args[@]}"; then
     got_title=$(xdotool getwindowname "$window")
     [ "$got_title" = "$title" ] || fail "title is \"$got_title\", not \"$title\""
     got_size=$(window_size)
     [ "$got_size" = "$size" ] || fail "client is $got_size, not $size"
 
     xdotool windowfocus --sync "$window"
+    sleep 2.6  # the window's "F1: controls" hint goes three seconds after it opens
     if [ -n "$pointer" ]; then
         xdotool mousemove --window "$window" "${pointer%,*}" "${pointer#*,}"
         sleep 0.3
@@ -272,7 +249,7 @@ fi
 
 # --- second run: closing the window ends the program ---
 echo "run 2: $name, closed by the window's close button"
-if start_program; then
+if start_program "${args[@]}"; then
     "$closer" "$window"
     expect_exit_0 "the window was closed"
 fi

@@ -1,5 +1,5 @@
 #include "vectorcast/vectorcast.h"
 
-int main() {
-    return vectorcast::run();
+int main(int argc, char** argv) {
+    return graphics::program_main(argc, argv, vectorcast::info, vectorcast::run);
 }

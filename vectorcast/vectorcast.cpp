@@ -14,6 +14,23 @@
 namespace vectorcast {
 
 namespace {
+constexpr graphics::Control controls[] = {
+    {"Up / Down", "walk forward / back"},
+    {"Left / Right", "turn (32 of 2048 units a turn)"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "vectorcast",
+    .title = "RAYCASTING CU VECTORI",
+    .shows =
+        "A room of 25 free wall segments with four generated textures, each column's ray "
+        "intersected with every segment. No collision.",
+    .controls = controls,
+};
+
+namespace {
 
 constexpr int turn_step = 32;     // angle units per frame
 constexpr double walk_step = 16;  // map units per frame

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "graphics/window.h"
+
 namespace vectorcast {
 
 constexpr int columns = 320, rows = 200;  // big pixels of the view
@@ -64,6 +66,10 @@ void start_up(State& state);
 bool frame(State& state);
 // Paints the 320 x 200 big pixels of the view onto the drawing page.
 void render_view(const World& world, const Viewer& viewer);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The whole program.
 int run();
 

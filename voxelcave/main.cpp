@@ -1,5 +1,5 @@
 #include "voxelcave/voxelcave.h"
 
-int main() {
-    return voxelcave::run();
+int main(int argc, char** argv) {
+    return graphics::program_main(argc, argv, voxelcave::info, voxelcave::run);
 }

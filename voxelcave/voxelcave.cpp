@@ -15,6 +15,26 @@
 namespace voxelcave {
 
 namespace {
+constexpr graphics::Control controls[] = {
+    {"Up / left mouse button", "walk forward"},
+    {"Down / right mouse button", "walk back"},
+    {"Left / Right, or the pointer off the middle", "turn"},
+    {"Space", "jump"},
+    {"A (held)", "count as standing: jump in mid-air, sink slowly"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "voxelcave",
+    .title = "RAY CASTING CU VOXELI",
+    .shows =
+        "A cave of a domed hall and six tunnels with a floor and a ceiling in every cell, in true "
+        "colour with distance fog; you walk under gravity and jump.",
+    .controls = controls,
+};
+
+namespace {
 
 using common::max_real;
 using common::min_real;
@@ -28,18 +48,17 @@ constexpr double jump_speed = -10;
 
 // The mouse as read at the start of the frame: unsigned 16-bit values.
 struct Pointer {
+    bool seen = false;  // a mouse event has come
     std::uint16_t x = 0, buttons = 0;
 };
 
 Pointer read_pointer() {
-    return {static_cast<std::uint16_t>(graphics::mouse_x()),
+    return {graphics::mouse_seen(), static_cast<std::uint16_t>(graphics::mouse_x()),
             static_cast<std::uint16_t>(graphics::mouse_buttons())};
 }
 
 // The pointer's distance from the middle of the window (399.5) turns the
-// view every frame. The pointer reads 0 until the mouse first moves in the
-// window, so until then the view turns left by 0.3196 rad every frame:
-// intended.
+// view every frame.
 double pointer_turn(std::uint16_t pointer_x) {
     return (pointer_x - graphics::max_x() / 2.0) * pointer_gain;
 }
@@ -56,13 +75,16 @@ int button_walk(std::uint16_t buttons, int walk) {
 int read_controls(Viewer& v) {
     int walk = 0;
     const Pointer pointer = read_pointer();
-    v.view_angle += pointer_turn(pointer.x);
+    // The pointer reads 0 until the first mouse event in the window, which
+    // would turn the view left by 0.3196 rad every frame: until then the mouse
+    // neither turns nor walks.
+    if (pointer.seen) v.view_angle += pointer_turn(pointer.x);
     if (common::key_held(graphics::vk::up)) walk = 1;
     if (common::key_held(graphics::vk::down)) walk = -1;  // wins over Up
     if (common::key_held('A')) v.grounded = true;         // a jump at any time, even in the air
     if (common::key_held(graphics::vk::left)) v.view_angle -= turn_speed;
     if (common::key_held(graphics::vk::right)) v.view_angle += turn_speed;
-    return button_walk(pointer.buttons, walk);
+    return pointer.seen ? button_walk(pointer.buttons, walk) : walk;
 }
 
 void set_vertical_speed(Viewer& v) {

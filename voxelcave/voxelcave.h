@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/window.h"
+
 namespace voxelcave {
 
 constexpr int map_size = 64;                     // cells along x and along y
@@ -100,6 +102,10 @@ void start_up(State& state);
 // One pass of the frame loop: flip and clear, input and motion, draw; false
 // once Esc ended it.
 bool frame(State& state);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The whole program.
 int run();
 

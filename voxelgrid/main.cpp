@@ -1,5 +1,5 @@
 #include "voxelgrid/voxelgrid.h"
 
-int main() {
-    return voxelgrid::run();
+int main(int argc, char** argv) {
+    return graphics::program_main(argc, argv, voxelgrid::info, voxelgrid::run);
 }

@@ -14,6 +14,23 @@
 namespace voxelgrid {
 
 namespace {
+constexpr graphics::Control controls[] = {
+    {"Up / Down", "move forward / back"},
+    {"Left / Right", "turn"},
+    {"Esc", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "voxelgrid",
+    .title = "RAYCASTING CU VOXELI",
+    .shows =
+        "A height-map terrain of a floor and two domes on a 64 x 64 grid that repeats without end, "
+        "in big pixels.",
+    .controls = controls,
+};
+
+namespace {
 
 constexpr double move_step = 4;     // map units per frame
 constexpr double turn_step = 0.05;  // radians per frame

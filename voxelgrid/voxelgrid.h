@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/window.h"
+
 namespace voxelgrid {
 
 constexpr int map_size = 64;
@@ -40,6 +42,10 @@ void start_up(State& state);
 bool frame(State& state);
 // Paints all 320 x 200 big pixels of the drawing page, each exactly once.
 void render_view(const World& world, const Viewer& viewer);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The whole program.
 int run();
 

@@ -1,5 +1,5 @@
 #include "voxelmouse/voxelmouse.h"
 
-int main() {
-    return voxelmouse::run();
+int main(int argc, char** argv) {
+    return graphics::program_main(argc, argv, voxelmouse::info, voxelmouse::run);
 }

@@ -3,7 +3,9 @@
 // Controls: the pointer's distance left or right of the middle turns the view;
 // above the middle row it moves the viewer forward, below it back, and the
 // horizon follows it. With a button (or Shift or Ctrl) held the same offset
-// raises or lowers the eye instead. Any typed key ends the program.
+// raises or lowers the eye instead. Any typed key ends the program. Until the
+// first mouse event in the window the view stands still, drawn as if the
+// pointer were in the middle.
 #include "voxelmouse/voxelmouse.h"
 
 #include <cmath>
@@ -13,6 +15,25 @@
 #include "graphics/window.h"
 
 namespace voxelmouse {
+
+namespace {
+constexpr graphics::Control controls[] = {
+    {"pointer above / below the middle", "drive forward / back"},
+    {"pointer left / right of the middle", "turn"},
+    {"any button, Shift or Ctrl, with the pointer above / below the middle",
+     "raise / lower the eye"},
+    {"any typed key (arrows included)", "quit"},
+};
+}  // namespace
+
+const graphics::ProgramInfo info = {
+    .name = "voxelmouse",
+    .title = "RAY CASTING CU VOXELI",
+    .shows =
+        "The same terrain at full resolution, steered by the mouse alone; it stands still until "
+        "the mouse first moves in the window.",
+    .controls = controls,
+};
 
 namespace {
 
@@ -48,9 +69,16 @@ void turn(Viewer& v, const FrameValues& f) {
 
 FrameValues read_pointer() {
     FrameValues f;
-    f.pointer_x = static_cast<std::uint16_t>(graphics::mouse_x());
-    f.pointer_y = static_cast<std::uint16_t>(graphics::mouse_y());
-    f.pointer_buttons = static_cast<std::uint16_t>(graphics::mouse_buttons());
+    f.pointer_seen = graphics::mouse_seen();
+    if (f.pointer_seen) {
+        f.pointer_x = static_cast<std::uint16_t>(graphics::mouse_x());
+        f.pointer_y = static_cast<std::uint16_t>(graphics::mouse_y());
+        f.pointer_buttons = static_cast<std::uint16_t>(graphics::mouse_buttons());
+    } else {  // the pointer has not come yet: a level view from the middle
+        f.pointer_x = resting_pointer_x;
+        f.pointer_y = resting_pointer_y;
+        f.pointer_buttons = 0;
+    }
     f.max_x = graphics::max_x();
     f.max_y = graphics::max_y();
     f.horizon_offset = f.pointer_y - f.max_y / 2.0;
@@ -72,8 +100,10 @@ bool frame(State& state) {
     graphics::pump_events();
     state.frame = read_pointer();
     render_view(state.world, state.viewer, state.frame);
-    move_or_shift_eye(state.viewer, state.frame);
-    turn(state.viewer, state.frame);
+    if (state.frame.pointer_seen) {  // no drive, eye change or turn before the first mouse event
+        move_or_shift_eye(state.viewer, state.frame);
+        turn(state.viewer, state.frame);
+    }
     return !graphics::key_waiting();
 }
 

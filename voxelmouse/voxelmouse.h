@@ -5,11 +5,16 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/window.h"
+
 namespace voxelmouse {
 
 constexpr int map_size = 64;
 constexpr double mouse_gain = 0.1;
 constexpr double eye_limit = 48;  // the eye stays in -48..48
+// Where the picture takes the pointer to be until the first mouse event: the
+// pointer reads (0, 0) until then, which would spin the view and rush it on.
+constexpr std::uint16_t resting_pointer_x = 400, resting_pointer_y = 300;
 
 // map[x][y]: the unit cell x <= X < x + 1, y <= Y < y + 1 of the plane.
 using Map = std::array<std::array<std::int32_t, map_size>, map_size>;
@@ -28,6 +33,7 @@ struct Viewer {
 
 // The values of one frame, taken from the pointer and the window size.
 struct FrameValues {
+    bool pointer_seen = false;  // a mouse event has come; until then nothing moves
     std::uint16_t pointer_x = 0, pointer_y = 0, pointer_buttons = 0;
     int max_x = 0, max_y = 0;   // pixels, as read this frame
     double horizon_offset = 0;  // pixel rows of the pointer below the middle
@@ -48,11 +54,16 @@ void start_up(State& state);
 // One pass of the frame loop: flip, clear, mouse, draw, move and turn; false
 // once a typed key ended it.
 bool frame(State& state);
-// Reads the pointer and derives this frame's values from it.
+// Reads the pointer and derives this frame's values from it; before the
+// first mouse event the pointer is taken to be at (400, 300).
 FrameValues read_pointer();
 // Paints the terrain into the drawing page, pixel columns 0..max_x - 1 and
 // rows up to max_y - 1; the rest keeps what the page held.
 void render_view(const World& world, const Viewer& viewer, const FrameValues& frame);
+// Its title, what it shows and its controls: --help prints them, F1 shows
+// the controls over the window.
+extern const graphics::ProgramInfo info;
+
 // The whole program.
 int run();
 

@@ -1,0 +1,147 @@
+#include "graphics/overlay.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <span>
+
+#include "graphics/session.h"
+#include "graphics/text.h"
+
+namespace graphics::overlay {
+
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+constexpr auto hint_time = std::chrono::seconds(3);
+constexpr auto figures_every = std::chrono::milliseconds(500);  // readable, not flickering
+constexpr int text_px = 16;                                     // character height
+constexpr int line_px = 20;
+constexpr std::uint32_t white = 0xFFFFFF, grey = 0xB0B0B0;
+
+struct Overlay {
+    bool controls = false, stats = false;
+    Clock::time_point hint_until{};
+    bool hint_drawn = false;  // the last drawing showed the hint
+    bool dirty = true;        // toggled since the last drawing
+    // Times of the frame boundaries of the last second or so, a ring.
+    std::array<Clock::time_point, 2048> frames{};
+    std::size_t next = 0, count = 0;
+    Clock::time_point figures_at{};  // when the figures were last worked out
+    std::array<char, 96> figures{};  // "60.0 frames/s ..."
+    std::array<char, 96> figures_drawn{};
+};
+
+Overlay ov;
+
+// Darkens a box so that text over the picture reads.
+void shade(std::uint32_t* pixels, int width, int height, int stride, int x0, int y0, int x1,
+           int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width);
+    y1 = std::min(y1, height);
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride;
+        for (int x = x0; x < x1; ++x) row[x] = 0xFF000000u | (row[x] >> 2 & 0x3F3F3F);
+    }
+}
+
+// The frame rate and the mean and worst frame time of the last second.
+void work_out_figures(Clock::time_point now) {
+    ov.figures_at = now;
+    int n = 0;
+    Clock::duration worst{};
+    Clock::time_point oldest = now;
+    Clock::time_point later = now;
+    for (std::size_t k = 0; k < ov.count; ++k) {
+        const Clock::time_point t =
+            ov.frames[(ov.next + ov.frames.size() - 1 - k) % ov.frames.size()];
+        if (now - t > std::chrono::seconds(1)) break;
+        if (k > 0) worst = std::max(worst, later - t);
+        later = oldest = t;
+        ++n;
+    }
+    const double span = Seconds(now - oldest).count();
+    const double mean_ms =
+        n > 1 ? 1000.0 *
+                    Seconds(ov.frames[(ov.next + ov.frames.size() - 1) % ov.frames.size()] - oldest)
+                        .count() /
+                    (n - 1)
+              : 0.0;
+    std::snprintf(
+        ov.figures.data(), ov.figures.size(), "%.1f frames/s   %.2f ms mean   %.2f ms worst",
+        span > 0 ? n / std::max(span, 1.0) : 0.0, mean_ms, 1000.0 * Seconds(worst).count());
+}
+
+void draw_controls(std::uint32_t* pixels, int width, int height, int stride) {
+    const ProgramInfo* info = program_info();
+    const std::span<const Control> own =
+        info != nullptr ? info->controls : std::span<const Control>{};
+    const int x_input = 24, x_action = width * 2 / 5;
+    int y = 16;
+    shade(pixels, width, height, stride, 0, 0, width, height);
+    auto line = [&](const char* left, const char* right, std::uint32_t colour) {
+        render_text_argb(pixels, width, height, stride, x_input, y, left, text_px, 0, 0, colour);
+        if (right != nullptr) {
+            // An input too wide for its column puts its action on the next line.
+            if (x_input + text_width(left, text_px) + 8 > x_action) y += line_px;
+            render_text_argb(pixels, width, height, stride, x_action, y, right, text_px, 0, 0,
+                             colour);
+        }
+        y += line_px;
+    };
+    line(info != nullptr ? info->title : "controls", nullptr, white);
+    y += line_px / 2;
+    for (const Control& c : own) line(c.input, c.action, white);
+    y += line_px / 2;
+    line("the window's own keys", nullptr, grey);
+    for (const Control& c : window_controls) line(c.input, c.action, grey);
+}
+
+}  // namespace
+
+void start(Clock::time_point now) {
+    ov = Overlay{};
+    ov.hint_until = now + hint_time;
+}
+
+void toggle(bool controls) {
+    (controls ? ov.controls : ov.stats) = !(controls ? ov.controls : ov.stats);
+    ov.dirty = true;
+}
+
+void count_frame(Clock::time_point now) {
+    ov.frames[ov.next] = now;
+    ov.next = (ov.next + 1) % ov.frames.size();
+    ov.count = std::min(ov.count + 1, ov.frames.size());
+    if (ov.stats && now - ov.figures_at >= figures_every) work_out_figures(now);
+}
+
+bool changed(Clock::time_point now) {
+    const bool hint = now < ov.hint_until && !ov.controls;
+    return ov.dirty || hint != ov.hint_drawn || (ov.stats && ov.figures != ov.figures_drawn);
+}
+
+void draw(std::uint32_t* pixels, int width, int height, int stride, Clock::time_point now) {
+    ov.dirty = false;
+    ov.hint_drawn = now < ov.hint_until && !ov.controls;
+    if (ov.controls) draw_controls(pixels, width, height, stride);
+    if (ov.hint_drawn) {
+        const char* hint = "F1: controls";
+        shade(pixels, width, height, stride, 0, height - line_px - 8,
+              text_width(hint, text_px) + 16, height);
+        render_text_argb(pixels, width, height, stride, 8, height - 6, hint, text_px, 0, 1, white);
+    }
+    if (ov.stats) {
+        if (ov.figures[0] == '\0') work_out_figures(now);
+        ov.figures_drawn = ov.figures;
+        const int w = text_width(ov.figures.data(), text_px);
+        shade(pixels, width, height, stride, width - w - 16, 0, width, line_px + 8);
+        render_text_argb(pixels, width, height, stride, width - 8, 4, ov.figures.data(), text_px, 2,
+                         0, white);
+    }
+}
+
+}  // namespace graphics::overlay

@@ -1,0 +1,148 @@
+// The programs' command line: --help, --version, --play FILE and an optional
+// operand, answered the same way by all nine.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "graphics/session.h"
+#include "graphics/window.h"
+
+namespace graphics {
+
+namespace {
+
+const ProgramInfo* described = nullptr;
+Script played;
+bool playing = false;
+
+// A bad argument printed as one short line: control bytes escaped, cut at a
+// sane length.
+std::string quoted(const char* text) {
+    constexpr std::size_t most = 60;
+    std::string out = "'";
+    std::size_t n = 0;
+    for (const char* p = text; *p != '\0'; ++p, ++n) {
+        if (n == most) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "'";
+}
+
+void print_controls(std::FILE* out, std::span<const Control> controls) {
+    for (const Control& c : controls) std::fprintf(out, "  %-34s %s\n", c.input, c.action);
+}
+
+void print_help(const ProgramInfo& info) {
+    const char* operand = info.operand;
+    std::printf("%s: \"%s\"\n%s\n\n", info.name, info.title, info.shows);
+    std::printf("usage: %s%s%s%s [--play FILE] [--help] [--version]\n", info.name,
+                operand != nullptr ? " [" : "", operand != nullptr ? operand : "",
+                operand != nullptr ? "]" : "");
+    if (operand != nullptr) std::printf("  %-12s %s\n", operand, info.operand_help);
+    std::printf("  %-12s %s\n", "--play FILE",
+                "replay a castrun script (as F9 records) in the window, then end");
+    std::printf("  %-12s %s\n", "--help", "print this help and exit");
+    std::printf("  %-12s %s\n", "--version", "print the version and exit");
+    std::printf("\ncontrols:\n");
+    print_controls(stdout, info.controls);
+    std::printf("\nthe window's own keys:\n");
+    print_controls(stdout, window_controls);
+    std::printf("\nCAST_SEED=N fixes the random seed; headless runs: castrun %s --help\n",
+                info.name);
+}
+
+}  // namespace
+
+const ProgramInfo* program_info() {
+    return described;
+}
+
+const Script* play_script() {
+    return playing ? &played : nullptr;
+}
+
+bool read_script_file(const char* path, Script& script, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = std::string("cannot read the script ") + quoted(path);
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string problem;
+    auto parsed = parse_script(text.str(), problem);
+    if (!parsed) {
+        error = std::string(path) + ": " + problem;
+        return false;
+    }
+    script = std::move(*parsed);
+    return true;
+}
+
+int take_arguments(int argc, char** argv, const ProgramInfo& info, const char*& operand) {
+    operand = nullptr;
+    described = &info;
+    const char* play_path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            print_help(info);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("%s %s\n", info.name, CAST_VERSION);
+            return 0;
+        }
+        if (std::strcmp(arg, "--play") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s: --play needs a script FILE\n", info.name);
+                return 2;
+            }
+            play_path = argv[++i];
+            continue;
+        }
+        const bool option = arg[0] == '-' && arg[1] != '\0';
+        if (option || info.operand == nullptr || operand != nullptr) {
+            std::fprintf(stderr, "%s: unknown argument %s (try %s --help)\n", info.name,
+                         quoted(arg).c_str(), info.name);
+            return 2;
+        }
+        operand = arg;
+    }
+    if (play_path != nullptr) {
+        std::string error;
+        if (!read_script_file(play_path, played, error)) {
+            std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+            return 2;
+        }
+        playing = true;
+    }
+    return -1;
+}
+
+int program_main(int argc, char** argv, const ProgramInfo& info, int (*run)()) {
+    const char* operand = nullptr;
+    const int status = take_arguments(argc, argv, info, operand);
+    return status >= 0 ? status : run();
+}
+
+int program_main_with_operand(int argc, char** argv, const ProgramInfo& info,
+                              int (*run)(const char* operand)) {
+    const char* operand = nullptr;
+    const int status = take_arguments(argc, argv, info, operand);
+    return status >= 0 ? status : run(operand);
+}
+
+}  // namespace graphics

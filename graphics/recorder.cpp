@@ -1,0 +1,267 @@
+#include "graphics/recorder.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/window.h"
+
+namespace graphics::recorder {
+
+namespace {
+
+// The keys a script can hold, in the order a line names them.
+constexpr struct {
+    int code;
+    const char* name;
+} script_keys[] = {
+    {vk::up, "Up"},       {vk::down, "Down"},  {vk::left, "Left"},   {vk::right, "Right"},
+    {vk::space, "Space"}, {vk::escape, "Esc"}, {vk::shift, "Shift"}, {vk::ctrl, "Ctrl"},
+    {'A', "A"},           {'B', "B"},          {'C', "C"},           {'D', "D"},
+    {'E', "E"},           {'F', "F"},          {'G', "G"},           {'H', "H"},
+    {'I', "I"},           {'J', "J"},          {'K', "K"},           {'L', "L"},
+    {'M', "M"},           {'N', "N"},          {'O', "O"},           {'P', "P"},
+    {'Q', "Q"},           {'R', "R"},          {'S', "S"},           {'T', "T"},
+    {'U', "U"},           {'V', "V"},          {'W', "W"},           {'X', "X"},
+    {'Y', "Y"},           {'Z', "Z"},          {'0', "0"},           {'1', "1"},
+    {'2', "2"},           {'3', "3"},          {'4', "4"},           {'5', "5"},
+    {'6', "6"},           {'7', "7"},          {'8', "8"},           {'9', "9"},
+};
+
+struct Recorder {
+    int history = -1;    // memory file of every line so far
+    int recording = -1;  // PROGRAM-NNN.script while recording
+    FileName name{};
+    long frames = 0;  // frames in the history
+    Line open;        // the line being counted, not yet written
+    Line next;        // this frame's input, gathered between two boundaries
+    bool toggle_asked = false;
+    const char* program = "";
+    std::uint64_t seed = 0;
+    std::array<char, 1024> text{};   // one formatted line
+    std::array<char, 65536> copy{};  // the history, copied into a recording
+};
+
+Recorder rec;
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void append(const char* data, std::size_t size) {
+    if (rec.history >= 0) write_all(rec.history, data, size);
+    if (rec.recording >= 0 && !write_all(rec.recording, data, size)) {
+        std::printf("recording stopped: cannot write %s: %s\n", rec.name.data(),
+                    std::strerror(errno));
+        std::fflush(stdout);
+        ::close(rec.recording);
+        rec.recording = -1;
+    }
+}
+
+// Writes the open line, if it has frames, and starts none.
+void flush_open() {
+    if (rec.open.count == 0) return;
+    int n = format_line(rec.open, rec.text.data(), static_cast<int>(rec.text.size()) - 1);
+    rec.text[static_cast<std::size_t>(n++)] = '\n';
+    append(rec.text.data(), static_cast<std::size_t>(n));
+    rec.open = Line{};
+}
+
+void add_typed(const char* text) {
+    Line& l = rec.next;
+    const int n = static_cast<int>(std::strlen(text));
+    if (l.typed_length + n >= static_cast<int>(l.typed.size())) {
+        ++l.typed_dropped;  // more typing in one frame than a line keeps
+        return;
+    }
+    std::memcpy(l.typed.data() + l.typed_length, text, static_cast<std::size_t>(n));
+    l.typed_length += n;
+}
+
+void start_recording() {
+    std::string error;
+    const int fd = create_numbered_file(rec.program, "script", rec.name, error);
+    if (fd < 0) {
+        std::printf("could not record: %s\n", error.c_str());
+        return;
+    }
+    int n = std::snprintf(rec.text.data(), rec.text.size(),
+                          "# %s seed %llu: castrun %s --seed %llu --script %s --png out.png\n"
+                          "# recorded from the start of the run; F9 came after frame %ld\n",
+                          rec.program, static_cast<unsigned long long>(rec.seed), rec.program,
+                          static_cast<unsigned long long>(rec.seed), rec.name.data(), rec.frames);
+    bool ok = write_all(fd, rec.text.data(), static_cast<std::size_t>(n));
+    // The history so far, then the open line stays open: its count goes on.
+    for (off_t at = 0; ok;) {
+        const ssize_t got = ::pread(rec.history, rec.copy.data(), rec.copy.size(), at);
+        if (got <= 0) break;
+        ok = write_all(fd, rec.copy.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    if (!ok) {
+        std::printf("could not record: cannot write %s: %s\n", rec.name.data(),
+                    std::strerror(errno));
+        ::close(fd);
+        return;
+    }
+    rec.recording = fd;
+    std::printf("recording %s (seed %llu); F9 stops\n", rec.name.data(),
+                static_cast<unsigned long long>(rec.seed));
+}
+
+void stop_recording() {
+    flush_open();
+    const bool ok = ::close(rec.recording) == 0;
+    rec.recording = -1;
+    std::printf(ok ? "recorded %s: castrun %s --seed %llu --script %s --png %s.png replays it\n"
+                   : "could not finish %s\n",
+                rec.name.data(), rec.program, static_cast<unsigned long long>(rec.seed),
+                rec.name.data(), rec.program);
+}
+
+}  // namespace
+
+int format_line(const Line& line, char* out, int size) {
+    int n = std::snprintf(out, static_cast<std::size_t>(size), "%ld", line.count);
+    auto add = [&](const char* format, auto... values) {
+        if (n < size)
+            n += std::snprintf(out + n, static_cast<std::size_t>(size - n), format, values...);
+    };
+    for (const auto& key : script_keys) {
+        if (line.held[static_cast<std::size_t>(key.code)]) add(" %s", key.name);
+    }
+    if (line.moves_mouse) add(" mouse=%d,%d,%d", line.mouse_x, line.mouse_y, line.mouse_buttons);
+    if (line.typed_length > 0) add(" type=%.*s", line.typed_length, line.typed.data());
+    if (line.typed_dropped > 0)
+        add("  # %d typed keys a script cannot hold left out", line.typed_dropped);
+    return n < size ? n : size - 1;
+}
+
+bool start_history(std::string& error) {
+    if (rec.history >= 0) ::close(rec.history);
+    rec = Recorder{};
+    rec.history = ::memfd_create("castrun-history", MFD_CLOEXEC);
+    if (rec.history < 0) {
+        error = std::string("cannot keep the run's input: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void typed(std::uint8_t code) {
+    char one[8];
+    switch (code) {
+        case 32:
+            add_typed("<Space>");
+            return;
+        case 13:
+            add_typed("<Enter>");
+            return;
+        case 27:
+            add_typed("<Esc>");
+            return;
+        default:
+            break;
+    }
+    // Whitespace ends a script word, # starts a comment and < a special key.
+    if (code <= 32 || code >= 127 || code == '#' || code == '<') {
+        ++rec.next.typed_dropped;
+        return;
+    }
+    one[0] = static_cast<char>(code);
+    one[1] = '\0';
+    add_typed(one);
+}
+
+void typed_special(std::uint8_t extended) {
+    switch (extended) {
+        case 72:
+            add_typed("<Up>");
+            return;
+        case 80:
+            add_typed("<Down>");
+            return;
+        case 75:
+            add_typed("<Left>");
+            return;
+        case 77:
+            add_typed("<Right>");
+            return;
+        default:
+            ++rec.next.typed_dropped;
+    }
+}
+
+void mouse_event() {
+    rec.next.moves_mouse = true;
+}
+
+void end_of_events(const Input& now) {
+    if (rec.history < 0) return;
+    if (rec.toggle_asked) {
+        // F9 came in this frame's events: the recording ends before this
+        // frame, on the picture the window shows now, or starts with it.
+        rec.toggle_asked = false;
+        if (rec.recording >= 0) {
+            stop_recording();
+        } else {
+            start_recording();
+        }
+        std::fflush(stdout);
+    }
+    Line& l = rec.next;
+    for (const auto& key : script_keys) {
+        l.held[static_cast<std::size_t>(key.code)] = now.held[static_cast<std::size_t>(key.code)];
+    }
+    if (l.moves_mouse) {
+        l.mouse_x = now.mouse_x;
+        l.mouse_y = now.mouse_y;
+        l.mouse_buttons = now.mouse_buttons;
+    }
+    // Mouse and typed keys act at a line's first frame: they start a line.
+    const bool events = l.moves_mouse || l.typed_length > 0 || l.typed_dropped > 0;
+    if (rec.open.count > 0 && !events && l.held == rec.open.held) {
+        ++rec.open.count;
+    } else {
+        flush_open();
+        rec.open = l;
+        rec.open.count = 1;
+    }
+    rec.next = Line{};
+    ++rec.frames;
+}
+
+void toggle(const char* program, std::uint64_t seed) {
+    if (rec.history < 0) {
+        std::printf("could not record: the run's input was not kept\n");
+        std::fflush(stdout);
+        return;
+    }
+    rec.program = program;
+    rec.seed = seed;
+    rec.toggle_asked = true;  // acted on at the frame boundary
+}
+
+bool recording() {
+    return rec.recording >= 0;
+}
+
+void finish() {
+    if (rec.recording >= 0) {
+        stop_recording();
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace graphics::recorder

@@ -1,0 +1,195 @@
+// What the window writes into the user's folder: F12's pictures and F9's
+// recordings, under the next free number, never through a link.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "graphics/session.h"
+
+#include "graphics/canvas.h"
+#include "graphics/numbered_file.h"
+#include "graphics/recorder.h"
+#include "graphics/script_player.h"
+#include "graphics/window.h"
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class InOwnFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("window_files_" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "here");
+        fs::current_path(folder_ / "here");
+        harness::manual();
+        graphics::open_window(3, 4, "FILES");
+        graphics::set_fill(1, 4);
+        graphics::fill_rect(10, 10, 20, 20);
+    }
+    void TearDown() override {
+        fs::current_path(saved_);
+        fs::remove_all(folder_);
+    }
+    fs::path saved_, folder_;
+};
+
+// A name that exists as anything is skipped: a file, a directory, a link to a
+// file, and a dangling link whose target must not be created.
+TEST_F(InOwnFolder, ScreenshotsTakeTheNextFreeNameAndNeverFollowALink) {
+    const fs::path outside = folder_ / "outside.png";
+    fs::create_symlink(outside, "prog-001.png");  // dangling: points out of the folder
+    std::ofstream("prog-002.png") << "mine";
+    fs::create_directory("prog-003.png");
+    fs::create_symlink("prog-002.png", "prog-004.png");
+    graphics::FileName name{};
+    std::string error;
+    ASSERT_TRUE(graphics::save_screenshot("prog", name, error)) << error;
+    EXPECT_STREQ(name.data(), "prog-005.png");
+    EXPECT_FALSE(fs::exists(outside)) << "the dangling link was followed";
+    EXPECT_TRUE(fs::is_symlink("prog-001.png"));
+    std::ifstream kept("prog-002.png");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "mine");
+    // The picture is the shown page.
+    harness::Picture picture;
+    ASSERT_TRUE(harness::read_png("prog-005.png", picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.at(15, 15), graphics::shown_rgb(15, 15));
+    EXPECT_EQ(picture.at(30, 30), (graphics::Rgb{0, 0, 0}));
+    // The next one takes the next number, and recordings count on their own.
+    ASSERT_TRUE(graphics::save_screenshot("prog", name, error));
+    EXPECT_STREQ(name.data(), "prog-006.png");
+    const int fd = graphics::create_numbered_file("prog", "script", name, error);
+    ASSERT_GE(fd, 0) << error;
+    ::close(fd);
+    EXPECT_STREQ(name.data(), "prog-001.script");
+}
+
+// The working folder was removed under the program: one reason, no file.
+TEST_F(InOwnFolder, AFolderThatIsGoneIsOneReason) {
+    fs::remove_all(folder_ / "here");
+    graphics::FileName name{};
+    std::string error;
+    EXPECT_FALSE(graphics::save_screenshot("prog", name, error));
+    EXPECT_NE(error.find("cannot create prog-001.png"), std::string::npos) << error;
+}
+
+TEST_F(InOwnFolder, AllNumbersTakenIsAnError) {
+    for (int n = 1; n <= graphics::last_numbered_file; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p-%03d.png", n);
+        std::ofstream{name};
+    }
+    graphics::FileName name{};
+    std::string error;
+    EXPECT_FALSE(graphics::save_screenshot("p", name, error));
+    EXPECT_NE(error.find("all exist"), std::string::npos) << error;
+}
+
+// One frame of the window's input, as the recorder sees it.
+struct Frame {
+    std::vector<int> held;
+    bool mouse = false;
+    int x = 0, y = 0, buttons = 0;
+    std::vector<int> typed;  // bytes; a special key as -extended
+};
+
+// What a program reads in one frame, to compare a replay with the original.
+struct Seen {
+    std::array<bool, 256> held{};
+    int x = 0, y = 0, buttons = 0;
+    bool mouse_seen = false;
+    std::vector<int> keys;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen read_frame() {
+    Seen seen;
+    seen.held = graphics::input.held;
+    seen.x = graphics::input.mouse_x;
+    seen.y = graphics::input.mouse_y;
+    seen.buttons = graphics::input.mouse_buttons;
+    seen.mouse_seen = graphics::input.mouse_seen;
+    for (int k; (k = graphics::input.pop_key()) >= 0;) seen.keys.push_back(k);
+    return seen;
+}
+
+// Frames fed to the recorder as the window would, with F9 pressed during the
+// run: the script holds the run from its first frame, and replayed through
+// the same player castrun uses, every frame's input is what the window gave.
+TEST_F(InOwnFolder, ARecordingReplaysEveryFrameFromTheStart) {
+    const std::vector<Frame> frames = {
+        {{}, false, 0, 0, 0, {}},
+        {{graphics::vk::up}, false, 0, 0, 0, {}},
+        {{graphics::vk::up}, false, 0, 0, 0, {}},
+        {{graphics::vk::up}, true, 0, 0, 0, {}},  // a mouse event at the origin still counts
+        {{graphics::vk::up, 'H'}, false, 0, 0, 0, {}},
+        {{}, false, 0, 0, 0, {'q', ' ', -72, 27, 13}},
+        {{'A', '7', graphics::vk::shift}, true, 700, 12, 9, {}},
+        {{'A', '7', graphics::vk::shift}, false, 0, 0, 0, {}},
+        {{}, false, 0, 0, 0, {'#', 'x', -59}},  // # and F1's code cannot be written
+        {{graphics::vk::escape}, false, 0, 0, 0, {}},
+        {{}, false, 0, 0, 0, {}},
+        {{}, false, 0, 0, 0, {}},
+    };
+    const std::size_t f9_after = 3;  // F9 comes in the events of frame 4
+    std::string error;
+    ASSERT_TRUE(graphics::recorder::start_history(error)) << error;
+    graphics::input = graphics::Input{};
+    std::vector<Seen> original;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const Frame& f = frames[k];
+        graphics::input.held.fill(false);
+        for (int code : f.held) graphics::input.held[static_cast<std::size_t>(code)] = true;
+        if (f.mouse) {
+            graphics::input.mouse_x = f.x;
+            graphics::input.mouse_y = f.y;
+            graphics::input.mouse_buttons = f.buttons;
+            graphics::input.mouse_seen = true;
+            graphics::recorder::mouse_event();
+        }
+        for (int t : f.typed) {
+            if (t < 0) {
+                graphics::input.push_special(static_cast<std::uint8_t>(-t));
+                graphics::recorder::typed_special(static_cast<std::uint8_t>(-t));
+            } else {
+                graphics::input.push_key(static_cast<std::uint8_t>(t));
+                graphics::recorder::typed(static_cast<std::uint8_t>(t));
+            }
+        }
+        if (k == f9_after) graphics::recorder::toggle("prog", 42);
+        graphics::recorder::end_of_events(graphics::input);
+        original.push_back(read_frame());
+    }
+    EXPECT_TRUE(graphics::recorder::recording());
+    graphics::recorder::finish();
+    EXPECT_FALSE(graphics::recorder::recording());
+
+    std::ifstream in("prog-001.script");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("# prog seed 42: castrun prog --seed 42 --script prog-001.script", 0), 0u)
+        << first;
+    graphics::Script script;
+    ASSERT_TRUE(graphics::read_script_file("prog-001.script", script, error)) << error;
+    ASSERT_EQ(script.frames(), static_cast<long>(frames.size()));
+    graphics::input = graphics::Input{};
+    graphics::ScriptPlayer player{&script};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        player.apply(static_cast<long>(k) + 1);
+        Seen replayed = read_frame();
+        Seen expected = original[k];
+        if (k == 8) expected.keys = {'x'};  // what a script cannot hold is left out
+        EXPECT_EQ(replayed, expected) << "frame " << k + 1;
+    }
+}
+
+}  // namespace
