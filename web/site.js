@@ -107,8 +107,8 @@ function windowFor(run) {
         },
         nextFrame(wakeUp) {
             if (!live()) return;
+            castTest.pumps += 1;
             if (testMode) {
-                castTest.pumps += 1;
                 castTest.resume = wakeUp;
                 return;
             }
@@ -152,7 +152,8 @@ function start(name) {
     current = run;
     page.messages.textContent = "";
     setStatus("");
-    if (testMode) { castTest.pumps = 0; castTest.resume = null; }
+    castTest.pumps = 0;
+    castTest.resume = null;
     if (benchMode) castBench.reset();
     const args = fixedSeed !== null ? [name, fixedSeed] : [name];
     const map = name === "bspcast" ? userMap : null;
@@ -395,7 +396,7 @@ function route() {
 // --- hooks for the browser tests and the benchmark ---
 
 const castTest = {
-    pumps: 0,      // calls of pump_events so far; the program waits in the last
+    pumps: 0,      // calls of pump_events so far; with ?test the program waits in the last
     resume: null,  // wakes the program for one frame
     // Runs exactly one frame: the input of the events dispatched meanwhile,
     // up to the program's next frame boundary. Returns the pumps so far.
