@@ -2,6 +2,7 @@
 buttons, bspcast's map from the file chooser and from a drop, a bad map's
 diagnostics, and the keys that must not scroll the page."""
 import base64
+import json
 import os
 import subprocess
 import tempfile
@@ -28,8 +29,9 @@ class Checks:
 
 def click(b, selector):
     """A real mouse click in the middle of the element."""
-    b.eval(f"document.querySelector('{selector}').scrollIntoView({{block: 'center'}})")
-    r = b.eval(f"(() => {{ const r = document.querySelector('{selector}')"
+    element = f"document.querySelector({json.dumps(selector)})"
+    b.eval(f"{element}.scrollIntoView({{block: 'center'}})")
+    r = b.eval(f"(() => {{ const r = {element}"
                ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
     for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
         b.send("Input.dispatchMouseEvent", type=kind, x=r[0], y=r[1], button="left",
@@ -82,7 +84,7 @@ def buttons(b, url, checks, work):
                   " (Math.abs(c.width - innerWidth) <= 1 || Math.abs(c.height - innerHeight) <= 1);"
                   " })()")
     checks.check(full == "stage" and fits, "Fullscreen shows the canvas alone, scaled, aspect kept")
-    click(b, "#fullscreen")
+    b.eval("document.exitFullscreen().then(() => true)")  # the button is under the stage now
     b.wait_for("!document.fullscreenElement", seconds=10, what="fullscreen to end")
 
     downloads = os.path.join(work, "downloads")
@@ -107,7 +109,7 @@ def buttons(b, url, checks, work):
     for key in ("DOWN", "SPACE", "UP"):
         webtest.key_event(b, "keyDown", webtest.key_of(key), 0)
         webtest.key_event(b, "keyUp", webtest.key_of(key), 0)
-    checks.check(b.eval("scrollY") == 0, "Down, Space and Up reach the program, not the scrollbar")
+    checks.check(b.eval("scrollY") == 0, "Down, Space and Up do not scroll the page")
 
 
 def castrun_with_map(castrun, map_text, script, work):
