@@ -58,12 +58,10 @@ EM_JS(void, js_present, (const void* pixels, int width, int height),
       { Module.castPage.present(HEAPU8, pixels, width, height); });
 // Both sleep: Asyncify unwinds the program to the browser until the page
 // wakes it (listed in ASYNCIFY_IMPORTS).
-EM_JS(void, js_next_frame, (), {
-    Asyncify.handleSleep(function(wakeUp) { Module.castPage.nextFrame(wakeUp); });
-});
-EM_JS(void, js_wait_key, (), {
-    Asyncify.handleSleep(function(wakeUp) { Module.castPage.waitKey(wakeUp); });
-});
+EM_JS(void, js_next_frame, (),
+      { Asyncify.handleSleep(function(wakeUp) { Module.castPage.nextFrame(wakeUp); }); });
+EM_JS(void, js_wait_key, (),
+      { Asyncify.handleSleep(function(wakeUp) { Module.castPage.waitKey(wakeUp); }); });
 
 namespace {
 

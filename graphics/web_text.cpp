@@ -41,15 +41,17 @@ int set_count = 0;
 EM_JS(void, js_rasterise_glyphs,
       (int height, int cell, int pad, int first, int count, std::uint8_t* coverage, int* advance,
        int* metrics),
-      { Module.castPage.rasteriseGlyphs(HEAPU8, HEAP32, height, cell, pad, first, count, coverage, advance,
-                                        metrics); });
+      {
+          Module.castPage.rasteriseGlyphs(HEAPU8, HEAP32, height, cell, pad, first, count, coverage,
+                                          advance, metrics);
+      });
 
 namespace {
 
 const GlyphSet* glyph_set(int height) {
     if (height <= 0) return nullptr;
-    for (int i = 0; i < set_count; ++i) {
-        if (sets[static_cast<std::size_t>(i)].height == height) return &sets[static_cast<std::size_t>(i)];
+    for (const GlyphSet& set : sets) {
+        if (set.height == height) return &set;  // a set not made yet has height 0
     }
     // Past that many heights text is skipped rather than made while drawing.
     if (set_count == max_sets) return nullptr;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix: the nine programs, castrun and bspbuild
-# in bin/, the castle map and the README in share/; the installed castrun runs
+# in bin/, the castle map, the README and the web site (when built) in share/; the installed castrun runs
 # bspcast with the castle from the share folder, and an empty world elsewhere.
 set -u
 build=$1
@@ -29,6 +29,12 @@ printf '2\n1 Left\n2\n' >"$prefix/turn.script"
     fail "castrun bspcast elsewhere"
 if [ -f "$prefix/castle.png" ] && [ -f "$prefix/empty.png" ] && cmp -s "$prefix/castle.png" "$prefix/empty.png"; then
     fail "bspcast shows the same picture with and without the map"
+fi
+# The web version, when the build has it: the whole static site.
+if [ -f "$build/web-build/web/site/castweb.wasm" ]; then
+    for file in index.html site.js site.css programs.js castweb.js castweb.wasm pictures/bspcast.png; do
+        [ -f "$prefix/share/raycasting/web/$file" ] || fail "web/$file was not installed"
+    done
 fi
 [ "$failures" -eq 0 ] && echo "PASSED: installation"
 [ "$failures" -eq 0 ]
