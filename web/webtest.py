@@ -372,6 +372,8 @@ def pixels(site, castrun, source, program, scripts):
 
 def main():
     command = sys.argv[1]
+    # The site, castrun and the source folder: absolute, as castrun runs elsewhere.
+    sys.argv[2:5] = [os.path.abspath(a) for a in sys.argv[2:5]]
     if command == "pixels":
         site, castrun, source, program, *scripts = sys.argv[2:]
         sys.exit(1 if pixels(site, castrun, source, program, scripts) else 0)
