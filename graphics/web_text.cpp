@@ -86,10 +86,10 @@ bool render_text(int x, int y, const char* text, int height, int horizontal, int
     if (set == nullptr || text == nullptr) return false;
     int width = 0;
     for (const char* p = text; *p != '\0'; ++p) width += set->advance[char_index(*p)];
-    int pen_x = horizontal == 1 ? x - width / 2 : horizontal == 2 ? x - width : x;
-    const int baseline = vertical == 1   ? y - set->descender
-                         : vertical == 2 ? y + (set->ascender - set->descender) / 2
-                                         : y + set->ascender;
+    const TextOrigin origin =
+        align_text(x, y, width, set->ascender, set->descender, horizontal, vertical);
+    int pen_x = origin.pen_x;
+    const int baseline = origin.baseline;
     const std::uint32_t colour = canvas.pen_colour;
     const int top = baseline - set->ascender - set->pad;  // page row of a cell's first row
     for (const char* p = text; *p != '\0'; ++p) {
