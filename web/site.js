@@ -208,6 +208,9 @@ function playing() {
 window.addEventListener("keydown", (e) => {
     const m = module();
     if (!playing() || m === null) return;
+    // In fullscreen Esc belongs to the browser: it leaves fullscreen and
+    // does not end the program with it.
+    if (document.fullscreenElement && e.code === "Escape") return;
     const vk = virtualKey(e);
     if (!e.repeat && !downCodes.has(e.code) && vk !== 0) {
         downCodes.set(e.code, vk);

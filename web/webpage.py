@@ -79,12 +79,26 @@ def buttons(b, url, checks, work):
     click(b, "#fullscreen")
     full = b.wait_for("document.fullscreenElement && document.fullscreenElement.id", seconds=10,
                       what="fullscreen")
-    fits = b.eval("(() => { const c = document.getElementById('screen').getBoundingClientRect();"
-                  " return Math.abs(c.width / c.height - 4 / 3) < 0.01 &&"
-                  " (Math.abs(c.width - innerWidth) <= 1 || Math.abs(c.height - innerHeight) <= 1);"
-                  " })()")
+    fits_js = ("(() => { const c = document.getElementById('screen').getBoundingClientRect();"
+               " return Math.abs(c.width / c.height - 4 / 3) < 0.01 &&"
+               " (Math.abs(c.width - innerWidth) <= 1 || Math.abs(c.height - innerHeight) <= 1);"
+               " })()")
+    try:
+        fits = b.wait_for(fits_js, seconds=5, what="the canvas to fill the screen")
+    except AssertionError:
+        fits = False
     checks.check(full == "stage" and fits, "Fullscreen shows the canvas alone, scaled, aspect kept")
-    b.eval("document.exitFullscreen().then(() => true)")  # the button is under the stage now
+    # Esc in fullscreen is the browser's: the program does not end with it.
+    pumps = b.eval("castTest.pumps")
+    webtest.key_event(b, "keyDown", webtest.key_of("ESC"), 0)
+    b.eval("castTest.step()")
+    webtest.key_event(b, "keyUp", webtest.key_of("ESC"), 0)
+    b.eval("castTest.step()")
+    checks.check(b.eval("castTest.pumps") == pumps + 2 and
+                 b.eval("document.getElementById('status').hidden"),
+                 "Esc in fullscreen does not end the program")
+    # The button is under the stage now.
+    b.eval("document.fullscreenElement ? document.exitFullscreen().then(() => true) : true")
     b.wait_for("!document.fullscreenElement", seconds=10, what="fullscreen to end")
 
     downloads = os.path.join(work, "downloads")
