@@ -20,13 +20,10 @@ namespace bspcast {
 namespace {
 
 using common::sign_of;
+using common::to_int16;
 
 constexpr double small = 0.0001;  // below this a push, a step or an input counts as none
 constexpr double clock_tick = 0.1;
-
-std::int16_t to_int16(int v) {
-    return static_cast<std::int16_t>(v);
-}
 
 double radians(std::int16_t degrees) {
     return degrees * std::numbers::pi / 180;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bspcast/map_file.h"
+#include "common/checked_io.h"
 
 namespace bspcast {
 
@@ -99,8 +100,15 @@ struct State {
 // line to messages, each starting with file_name.
 void read_map(std::string_view text, const char* file_name, Map& map,
               std::vector<std::string>& messages);
+// Reads the map file at path into map (zeroed first). A file that cannot be
+// read (a directory, FIFO or device, a file above map_file::max_file_bytes,
+// a read error) is an empty world and one line on standard error; a missing
+// one is an empty world and no line, so a caller may look elsewhere. Of a
+// file read, the messages of read_map are printed on standard error, the
+// first map_file::max_problems_shown and a count of the rest.
+common::ReadResult load_map_file(const std::string& path, Map& map);
 // Reads "bigcastl.txt" from the working directory; a missing file gives an
-// empty world. Prints the messages of read_map on standard error.
+// empty world.
 void load_map(Map& map);
 
 // Start-up: zeroes the state, reads the map, opens the window.

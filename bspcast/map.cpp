@@ -4,11 +4,9 @@
 // without end, whatever the file holds.
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "bspcast/bspcast.h"
+#include "common/checked_io.h"
 
 namespace bspcast {
 
@@ -170,8 +168,8 @@ void read_map(std::string_view text, const char* file_name, Map& map,
         if (r.record >= 0)
             what += std::string(r.in_walls ? " of wall " : " of node ") + std::to_string(r.record);
         // Insert first: the malformed token is the file's first problem.
-        messages.insert(messages.begin(), where(file_name, r.in.bad_line()) + "malformed value '" +
-                                              r.in.bad_token() + "' for " + what +
+        messages.insert(messages.begin(), where(file_name, r.in.bad_line()) + "malformed value " +
+                                              common::quoted(r.in.bad_token()) + " for " + what +
                                               ": it and every later value read as 0");
     }
     if (kept == 0) {
@@ -181,17 +179,26 @@ void read_map(std::string_view text, const char* file_name, Map& map,
     guard_tree(file_name, map, lines, messages);
 }
 
-void load_map(Map& map) {
-    constexpr const char* file_name = "bigcastl.txt";
-    std::ifstream file(file_name, std::ios::binary);
-    if (!file) {  // a missing map is an empty world
-        map = Map{};
-        return;
+common::ReadResult load_map_file(const std::string& path, Map& map) {
+    map = Map{};
+    std::string text, reason;
+    const std::string name = common::escaped(path, 200);
+    const common::ReadResult result =
+        common::read_regular_file(path, map_file::max_file_bytes, text, reason);
+    if (result == common::ReadResult::unreadable) {
+        std::fprintf(stderr, "%s %s: the world is empty\n", name.c_str(), reason.c_str());
     }
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (result != common::ReadResult::read) return result;
     std::vector<std::string> messages;
-    read_map(text, file_name, map, messages);
-    for (const std::string& m : messages) std::fprintf(stderr, "%s\n", m.c_str());
+    read_map(text, name.c_str(), map, messages);
+    const std::string shown =
+        common::first_lines(messages, map_file::max_problems_shown, name + ": ");
+    std::fputs(shown.c_str(), stderr);
+    return result;
+}
+
+void load_map(Map& map) {
+    load_map_file("bigcastl.txt", map);  // a missing map is an empty world
 }
 
 }  // namespace bspcast

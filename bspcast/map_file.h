@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ constexpr int max_walls = 100;  // also the most nodes: one node per wall
 constexpr int header_values = 4, node_values = 3, wall_values = 11;
 constexpr int max_token_length = 255;  // characters; the rest of a longer run is discarded
 constexpr char end_of_file_mark = 26;  // Ctrl-Z ends the file wherever it stands
+// A map of 100 walls with a name after every value is some 25 KB; a larger
+// file is refused unread rather than read without end (a link to /dev/zero).
+constexpr std::size_t max_file_bytes = 1 << 20;  // 1 MiB
+// Problems of one map reported on a terminal: the first few, then a count.
+constexpr std::size_t max_problems_shown = 10;
 
 // One node of the BSP tree. Nodes are numbered 1..N, node 1 is the root.
 struct NodeRecord {

@@ -16,13 +16,10 @@ namespace bspcast {
 namespace {
 
 using common::plot_block;
+using common::round_half_even;
 
 constexpr double near_y = -1, far_y = -600;
 constexpr std::uint8_t overlay_colour = 31;
-
-double round_half_even(double v) {
-    return std::nearbyint(v);
-}
 
 // The columns a wall may span as window coordinates: 2 * column must fit the
 // window's 16-bit coordinates. Only a map with absurd coordinates (or a NaN

@@ -1,16 +1,20 @@
 #include "common/common.h"
 
+#include <cmath>
+
 #include "graphics/window.h"
 
 namespace common {
 
-namespace {
-// The window's coordinates are 16-bit: the value wraps as a 16-bit field does.
-int to_int16(std::int32_t v) {
+double round_half_even(double v) {
+    return std::nearbyint(v);
+}
+
+std::int16_t to_int16(std::int32_t v) {
     return static_cast<std::int16_t>(v);
 }
-}  // namespace
 
+// The window's coordinates are 16-bit: each wraps as a 16-bit field does.
 void plot_block(std::int32_t x, std::int32_t y, std::uint8_t colour) {
     graphics::set_fill(1, colour);
     graphics::fill_rect(to_int16(2 * x), to_int16(2 * y), to_int16(2 * x + 2), to_int16(2 * y + 2));
@@ -20,6 +24,11 @@ void flip_pages(int& draw_page) {
     graphics::set_draw_page(draw_page);
     draw_page = 1 - draw_page;
     graphics::set_show_page(draw_page);
+}
+
+void flip_and_clear(int& draw_page) {
+    flip_pages(draw_page);
+    graphics::clear_page();
 }
 
 bool key_held(int code) {
@@ -37,6 +46,28 @@ double max_real(double a, double b) {
 }
 double min_real(double a, double b) {
     return a < b ? a : b;
+}
+
+TerrainCell terrain_cell(int x, int y, DomeColour dome_colour) {
+    const int a = (x & 31) - 16;
+    const int b = (y & 31) - 16;
+    const int v = 225 - a * a - b * b;
+    const bool dome = v > 0 && ((x ^ y) & 32) != 0;
+    if (dome) {
+        const double colour = (x + y) / 2.0;
+        const double whole =
+            dome_colour == DomeColour::truncated ? std::trunc(colour) : round_half_even(colour);
+        return {static_cast<std::int32_t>(std::trunc(64 - std::sqrt(v))),
+                static_cast<std::int32_t>(whole)};
+    }
+    const double wave = 3 * (std::cos(0.2 * x) + std::sin(0.3 * y));
+    return {64, static_cast<std::int32_t>(std::trunc(wave)) + 88};
+}
+
+int truncated_cell(double v) {
+    constexpr double two_to_63 = 9223372036854775808.0;
+    if (!(std::fabs(v) < two_to_63)) return 0;  // a NaN too
+    return static_cast<int>(static_cast<std::int64_t>(v) & (terrain_size - 1));
 }
 
 }  // namespace common

@@ -90,7 +90,9 @@ inline Rgb shown_rgb(int x, int y) {
 // The shown page as 0xRRGGBB words, row by row (what a window shows).
 void shown_to_argb(std::uint32_t* out);
 
-// Writes the shown page as an 8-bit RGB PNG; false with a reason on failure.
+// Writes the shown page as an 8-bit RGB PNG; false with a one-line reason on
+// failure. The file is written under a temporary name and renamed, every
+// write checked, so a failure leaves no half file (common::write_whole_file).
 bool write_png(const std::string& path, std::string& error);
 
 // The seed randomize() uses instead of the clock; castrun and tests set it.

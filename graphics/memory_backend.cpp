@@ -24,7 +24,9 @@ Script no_script;
 // Applies the script's input for frame k (1-based).
 void apply_frame(long k) {
     const Script& script = *run.script;
-    while (run.line < script.lines.size() && k >= run.line_first + script.lines[run.line].count) {
+    // k - line_first rather than line_first + count: no sum of counts can
+    // overflow, whatever the counts of a script built by hand.
+    while (run.line < script.lines.size() && k - run.line_first >= script.lines[run.line].count) {
         run.line_first += script.lines[run.line].count;
         ++run.line;
     }
@@ -98,7 +100,8 @@ void pump() {
     if (run.times != nullptr && run.times->size() < run.times->capacity()) {
         run.times->push_back(std::chrono::steady_clock::now());
     }
-    if (run.frame_limit >= 0 && run.pumps == run.frame_limit + 1) throw memory::RunEnded{};
+    // pumps > limit, not pumps == limit + 1: a limit of LONG_MAX must not overflow.
+    if (run.frame_limit >= 0 && run.pumps > run.frame_limit) throw memory::RunEnded{};
     if (run.script != nullptr && !run.script->lines.empty()) apply_frame(run.pumps);
 }
 

@@ -1,33 +1,40 @@
 // The shown page as an 8-bit RGB PNG, through the current palette.
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <string_view>
 #include <vector>
 
+#include "common/checked_io.h"
 #include "graphics/canvas.h"
 
 namespace graphics {
+
+namespace {
+
+// libpng writes into memory; the file is written whole, and checked, after.
+void append_to_buffer(png_structp png, png_bytep data, png_size_t length) {
+    auto* buffer = static_cast<std::vector<png_byte>*>(png_get_io_ptr(png));
+    buffer->insert(buffer->end(), data, data + length);
+}
+
+void no_flush(png_structp) {}
+
+}  // namespace
 
 bool write_png(const std::string& path, std::string& error) {
     if (!canvas.open && canvas.width == 0) {
         error = "no window was opened";
         return false;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                         std::fclose);
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
+    std::vector<png_byte> encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = "libpng failed writing " + path;
+        error = "libpng failed encoding " + common::quoted(path, 200);
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &encoded, append_to_buffer, no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width),
                  static_cast<png_uint_32>(canvas.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -44,7 +51,9 @@ bool write_png(const std::string& path, std::string& error) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return common::write_whole_file(
+        path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()),
+        error);
 }
 
 }  // namespace graphics

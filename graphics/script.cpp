@@ -4,6 +4,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "common/checked_io.h"
 #include "graphics/window.h"
 
 namespace graphics {
@@ -64,7 +65,7 @@ bool parse_typed(const std::string& text, ScriptLine& line, std::string& problem
         } else if (name == "ENTER") {
             line.typed.push_back(13);
         } else {
-            problem = "unknown special key <" + text.substr(i + 1, close - i - 1) + ">";
+            problem = "unknown special key " + common::quoted(text.substr(i, close - i + 1));
             return false;
         }
         i = close;
@@ -101,7 +102,8 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
     Script script;
     std::istringstream in(text);
     std::string raw;
-    int number = 0;
+    long number = 0;
+    long total = 0;  // frames of the lines so far, at most max_frames
     while (std::getline(in, raw)) {
         ++number;
         const std::size_t hash = raw.find('#');
@@ -113,21 +115,26 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
             return std::nullopt;
         };
         ScriptLine line;
-        if (!parse_long(word, line.count) || line.count < 1) {
-            return fail("the frame count '" + word + "' is not a whole number of 1 or more");
+        if (!parse_long(word, line.count) || line.count < 1 || line.count > max_frames) {
+            return fail("the frame count " + common::quoted(word) +
+                        " is not a whole number from 1 to " + std::to_string(max_frames));
         }
+        if (line.count > max_frames - total) {
+            return fail("the script lasts more than " + std::to_string(max_frames) + " frames");
+        }
+        total += line.count;
         while (words >> word) {
             std::string problem;
             if (word.rfind("mouse=", 0) == 0) {
                 if (!parse_mouse(word.substr(6), line)) {
-                    return fail("'" + word + "' is not mouse=X,Y,BUTTONS");
+                    return fail(common::quoted(word) + " is not mouse=X,Y,BUTTONS (each 0..65535)");
                 }
             } else if (word.rfind("type=", 0) == 0) {
                 if (!parse_typed(word.substr(5), line, problem)) return fail(problem);
             } else if (const int code = key_code(word); code >= 0) {
                 line.held.push_back(code);
             } else {
-                return fail("unknown key '" + word + "'");
+                return fail("unknown key " + common::quoted(word));
             }
         }
         script.lines.push_back(std::move(line));

@@ -26,6 +26,9 @@ constexpr std::int32_t highest_climb = 1000;
 // every row and pixel computed from eye_level inside 32 bits.
 constexpr std::int32_t highest_eye_level = -1'000'000'000;
 
+// The same test as common::key_held, and flip_and_clear below is
+// common::flip_and_clear: objectcast is built on the window layer alone and
+// links nothing of common/, so it keeps its own two.
 bool held(int code) {
     return graphics::GetAsyncKeyState(code) < 0;
 }

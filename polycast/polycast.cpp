@@ -38,6 +38,8 @@ Pens window_pens() {
             graphics::rgb_colour(0, 128, 0)};
 }
 
+// The same as common::flip_and_clear: polycast is built on the window layer
+// alone and links nothing of common/, so it keeps its own.
 void flip_and_clear(int& draw_page) {
     graphics::set_draw_page(draw_page);
     draw_page = 1 - draw_page;

@@ -2,16 +2,22 @@
 // balances, and the checker finds each broken rule with its line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "bspbuild_fuzz_input.h"
 #include "bspcast/bspcast.h"
 #include "graphics/memory_backend.h"
 #include "graphics/window.h"
@@ -180,6 +186,162 @@ TEST(Bspbuild, WallListErrorsNameTheirLines) {
     }
 }
 
+// ------------------------------------------------------------- the command
+
+struct Command {
+    int status;
+    std::string out, err;
+};
+
+Command bspbuild_command(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = bspbuild::run_command(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// A folder of hostile inputs for the command, removed at the end.
+class BspbuildHostile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("bspbuild_test_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string file(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(BspbuildHostile, EveryBadInputIsRefusedWithItsReason) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string fifo = (dir / "fifo").string(), folder = dir.string();
+    std::string many = "start 0 0 0\n";
+    for (int k = 0; k < 20000; ++k)
+        many += std::to_string(k) + " 0 " + std::to_string(k) + " 1 10 0 10 0 1\n";
+    // 60 walls across 30 others: every crossing splits, far past 100 pieces.
+    std::string crossing = "start 0 0 0\n";
+    for (int k = 0; k < 60; ++k)
+        crossing += "-100 " + std::to_string(k) + " 100 " + std::to_string(k) + " 1 0 1 0 3\n";
+    for (int k = 0; k < 30; ++k)
+        crossing +=
+            std::to_string(3 * k) + ".5 -100 " + std::to_string(3 * k) + ".5 100 1 0 1 0 3\n";
+    const std::string castle = castle_walls;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;  // on standard error
+    };
+    const Case cases[] = {
+        {{"--check", folder}, 2, "is a directory, not a file"},
+        {{folder}, 2, "is a directory, not a file"},
+        {{"--check", fifo}, 2, "is not a regular file"},
+        {{fifo}, 2, "is not a regular file"},
+        {{"--check", "/dev/zero"}, 2, "is not a regular file"},
+        {{"--bogus"}, 2, "bspbuild: unknown option '--bogus'"},
+        {{castle, "extra"}, 2, "unexpected argument 'extra'"},
+        {{castle, "-o"}, 2, "-o needs MAP"},
+        {{castle, "-o", ""}, 2, "-o needs MAP, not an empty name"},
+        {{"--check", castle_map, castle}, 2, "--check takes one MAP and nothing else"},
+        {{}, 2, "no wall list named"},
+        {{file("huge.walls", "start 0 0 0\n-1e308 0 1e308 0 100 -100 100 -100 1\n")},
+         2,
+         "line 2: the coordinate '-1e308' is outside -1000000..1000000"},
+        {{file("nan.walls", "start 0 0 0\n0 0 nan 1 100 -100 100 -100 1\n")},
+         2,
+         "line 2: expected: x1 y1 x2 y2 top1 bottom1 top2 bottom2 colour (finite numbers"},
+        {{file("far.walls", "start 2e6 0 0\n0 0 1 1 100 -100 100 -100 1\n")},
+         2,
+         "line 1: the coordinate '2e6' is outside"},
+        {{file("heading.walls", "start 0 0 40000\n0 0 1 1 100 -100 100 -100 1\n")},
+         2,
+         "line 1: the heading '40000' is not a whole number of degrees in -32768..32767"},
+        {{file("many.walls", many)},
+         2,
+         "line 102: more than 100 walls: a map holds at most 100, fewer when walls are split"},
+        {{file("crossing.walls", crossing)}, 2, "too many walls: the 90 listed and their splits"},
+        {{castle, "-o", "/dev/full"}, 1, "cannot write '/dev/full': No space left on device"},
+        {{castle, "-o", folder}, 1, "is a directory"},
+    };
+    for (const Case& c : cases) {
+        const Command r = bspbuild_command(c.args);
+        const std::string name = c.args.empty() ? "" : c.args.back();
+        EXPECT_EQ(r.status, c.status) << name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << name << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << name << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << name;
+    }
+}
+
+TEST_F(BspbuildHostile, ChecksNameTheFileAndCountWhatTheyDoNotList) {
+    const Command empty = bspbuild_command({"--check", file("empty.txt", "")});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, (dir / "empty.txt").string() +
+                             ": the file holds no value: a map starts with 4 values (wall_count, "
+                             "pos_x, pos_y, view_angle)\n");
+    // 100 nodes whose 200 links are all outside the table, so 99 nodes are
+    // not reached either: 299 problems.
+    std::string text = "100\n0\n0\n0\n";
+    for (int k = 1; k <= 100; ++k) text += "0\n200\n-5\n";
+    for (int k = 0; k < 100 * 11; ++k) text += "0\n";
+    const Command links = bspbuild_command({"--check", file("links.txt", text)});
+    EXPECT_EQ(links.status, 1);
+    EXPECT_EQ(std::count(links.out.begin(), links.out.end(), '\n'), 11) << links.out;
+    EXPECT_NE(links.out.find("links.txt:6: node 1 left_child 200 is outside 0..100\n"),
+              std::string::npos)
+        << links.out;
+    EXPECT_NE(links.out.find("links.txt: and 289 more\n"), std::string::npos) << links.out;
+    // A malformed token is quoted escaped.
+    const Command bad = bspbuild_command({"--check", file("bad.txt", "1\n2\x7f\xff\n")});
+    EXPECT_NE(bad.out.find("bad.txt:2: malformed value '2\\x7F\\xFF'"), std::string::npos)
+        << bad.out;
+}
+
+TEST_F(BspbuildHostile, HelpVersionAndOutput) {
+    const Command help = bspbuild_command({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"without -o", "standard output", "--version", "at most 100 walls",
+                             "-1000000..1000000", "-32768..32767", "1 MiB"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(bspbuild_command({"-h"}).out, help.out);
+    const Command version = bspbuild_command({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("bspbuild 1.", 0), 0u) << version.out;
+    // The map goes to standard output or to -o, never half written.
+    const Command built = bspbuild_command({castle_walls});
+    EXPECT_EQ(built.status, 0);
+    EXPECT_EQ(built.out, slurp(castle_map));
+    const std::string map = (dir / "castle.txt").string();
+    EXPECT_EQ(bspbuild_command({castle_walls, "-o", map}).status, 0);
+    EXPECT_EQ(slurp(map), slurp(castle_map));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator{}),
+              1);
+    std::ostream broken(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(bspbuild::run_command({castle_walls}, broken, err), 1);
+    EXPECT_EQ(err.str(), "bspbuild: cannot write to standard output\n");
+}
+
+// The fuzzer's kept inputs (hand-made hostile lists and any input that once
+// failed), replayed the way the fuzz target runs them, in every build.
+TEST(BspbuildFuzz, KeptInputsReplay) {
+    const std::filesystem::path folder =
+        std::filesystem::path(CAST_SOURCE_DIR) / "tests/fuzz/bspbuild";
+    auto map = std::make_unique<bspcast::Map>();
+    int replayed = 0, built = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        built += fuzz::exercise_wall_list(slurp(entry.path().string()), *map);
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 3);
+    EXPECT_GE(built, 1);  // crossing.walls builds
+}
+
 // ------------------------------------------------------------- the checker
 
 // A valid three-wall map: node 1 (wall 0 along y = 0, heading +x) has wall 1
@@ -220,7 +382,7 @@ TEST(BspbuildCheck, FindsEachBrokenRuleWithItsLine) {
         {"wall on the wrong side", 26, "-3",
          "25: wall 1 (node 2) is in the left subtree of node 1 but not on the left of wall 0"},
         {"value beyond the map", 0, "5", "47: a value beyond the 46 of the map"},
-        {"short file", 1, "4", "0: the file ends before its 60 values"},
+        {"short file", 1, "4", "the file ends before its 60 values"},
     };
     for (const Case& c : cases) {
         auto values = three_walls();
@@ -247,6 +409,9 @@ TEST(BspbuildCheck, ExitStatusOfTheCommand) {
     EXPECT_EQ(std::system((tool + " --check " + castle_map + " > /dev/null").c_str()), 0);
     EXPECT_EQ(WEXITSTATUS(std::system((tool + " --check " + broken + " > /dev/null").c_str())), 1);
     EXPECT_EQ(WEXITSTATUS(std::system((tool + " --check /nonexistent 2> /dev/null").c_str())), 2);
+    EXPECT_EQ(
+        WEXITSTATUS(std::system((tool + " " + castle_walls + " > /dev/full 2> /dev/null").c_str())),
+        1);
     std::remove(broken.c_str());
 }
 

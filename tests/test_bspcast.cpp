@@ -2,7 +2,10 @@
 // painting, the movement model and the frame loop.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -377,6 +380,67 @@ TEST_F(BspLoader, ReadsTheFileAndReportsOnStandardError) {
     EXPECT_EQ(err,
               "bigcastl.txt:5: malformed value '9x' for wall_index of node 1: it and every "
               "later value read as 0\n");
+}
+
+// A map that cannot be read is an empty world and one line on standard error:
+// never an abort, a wait on a FIFO or a read without end.
+TEST_F(BspLoader, UnreadableMapIsAnEmptyWorldAndOneLine) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a directory", [] { fs::create_directory("bigcastl.txt"); },
+         "bigcastl.txt is a directory, not a file: the world is empty\n"},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("bigcastl.txt", 0600), 0); },
+         "bigcastl.txt is not a regular file (a device, FIFO or socket): the world is empty\n"},
+        {"a link to a device", [] { fs::create_symlink("/dev/zero", "bigcastl.txt"); },
+         "bigcastl.txt is not a regular file (a device, FIFO or socket): the world is empty\n"},
+        {"over a megabyte",
+         [] {
+             write_map(lines(one_wall_values));
+             fs::resize_file("bigcastl.txt", 2u << 20);
+         },
+         "bigcastl.txt is larger than the 1048576 bytes allowed: the world is empty\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("bigcastl.txt");
+        c.make();
+        Map map;
+        map.wall_count = 5;
+        map.pos_x = 3;
+        ::testing::internal::CaptureStderr();
+        bspcast::load_map(map);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.says) << c.name;
+        EXPECT_EQ(map.wall_count, 0) << c.name;
+        EXPECT_EQ(map.pos_x, 0) << c.name;
+    }
+    fs::remove_all("bigcastl.txt");
+    // The same through castrun: the program runs on an empty world.
+    fs::create_directory("bigcastl.txt");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(harness::castrun({"bspcast", "--frames", "2", "--png", "shot.png"}).status, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "bigcastl.txt is a directory, not a file: the world is empty\n");
+}
+
+// A map with 100 nodes whose 200 links are all outside the table: the first
+// few problems and a count of the rest, not 200 lines.
+TEST_F(BspLoader, ManyProblemsAreCountedNotListed) {
+    std::string text = "100\n0\n0\n0\n";
+    for (int k = 1; k <= 100; ++k) text += "0\n200\n-5\n";
+    for (int k = 0; k < 100 * 11; ++k) text += "0\n";
+    write_map(text);
+    Map map;
+    ::testing::internal::CaptureStderr();
+    bspcast::load_map(map);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 11) << err;
+    EXPECT_EQ(err.rfind("bigcastl.txt:6: node 1 links to node 200, outside 1..100", 0), 0u) << err;
+    EXPECT_NE(err.find("\nbigcastl.txt: and 190 more\n"), std::string::npos) << err;
+    EXPECT_EQ(map.wall_count, 100);
 }
 
 // --------------------------------------------------------------- the renderer

@@ -1,10 +1,17 @@
 // castrun as a command: its arguments, exit codes, frame counting and PNG.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "castrun.h"
+#include "castrun_script_fuzz_input.h"
 #include "graphics/memory_backend.h"
 #include "harness.h"
 
@@ -33,7 +40,8 @@ TEST(Castrun, RejectsBadArgumentsWithOneLineAndStatusTwo) {
         {{"blockcast", "--seed", "1x"}, "--seed takes"},
         {{"blockcast", "--fast"}, "unknown option '--fast'"},
         {{"blockcast", "vectorcast"}, "unexpected argument"},
-        {{"blockcast", "--script", "/nonexistent/x.script"}, "cannot read script"},
+        {{"blockcast", "--script", "/nonexistent/x.script"},
+         "script '/nonexistent/x.script' does not exist"},
         {{"blockcast", "--script", bad_script.string()}, "line 3: unknown key 'Sideways'"},
     };
     for (const Case& c : cases) {
@@ -45,14 +53,186 @@ TEST(Castrun, RejectsBadArgumentsWithOneLineAndStatusTwo) {
     }
 }
 
+// A message about bad input is one line of printable text, whatever the input.
+void expect_one_clean_line(const std::string& err) {
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_LT(err.size(), 300u) << err;
+    for (const char c : err) {
+        EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << "byte " << int(c) << " in " << err;
+    }
+}
+
+// Every argument, script and file a user can hand castrun is refused with one
+// line and the status, and nothing runs; nothing aborts, hangs or overflows.
+TEST(Castrun, RefusesHostileInputWithOneLine) {
+    const fs::path dir = temp_file("hostile");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo.script", zero = dir / "zero.script", big = dir / "big.script";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    std::ofstream(big) << "1 Up\n";
+    fs::resize_file(big, 5u << 20);  // sparse, above the 4 MiB a script may hold
+    auto script = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string huge = "9223372036854775807";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        // Counts beyond what a run can hold (they once overflowed or
+        // reserved gigabytes for the benchmark).
+        {{"blockcast", "--frames", huge, "--bench"},
+         2,
+         "--frames takes a whole number from 0 to 100000000, not '9223372036854775807'"},
+        {{"blockcast", "--frames", "10000000000", "--bench"}, 2, "not '10000000000'"},
+        {{"blockcast", "--frames", huge}, 2, "--frames takes a whole number"},
+        {{"blockcast", "--frames", "2000000", "--bench"},
+         2,
+         "--bench runs at most 1000000 frames, not 2000000"},
+        {{"blockcast", "--script", script("esc.script", huge + " Esc\n")},
+         2,
+         "script line 1: the frame count '9223372036854775807' is not a whole number from 1 to "
+         "100000000"},
+        {{"blockcast", "--script", script("sum.script", "100000000\n1\n")},
+         2,
+         "script line 2: the script lasts more than 100000000 frames"},
+        {{"blockcast", "--script", script("bench.script", "600000\n600000\n"), "--bench"},
+         2,
+         "--bench runs at most 1000000 frames, not 1200000"},
+        // Files that are not regular files, or too large, or no file at all.
+        {{"blockcast", "--script", dir.string()}, 2, "is a directory, not a file"},
+        {{"blockcast", "--script", fifo.string()}, 2, "is not a regular file"},
+        {{"blockcast", "--script", zero.string()}, 2, "is not a regular file"},
+        {{"blockcast", "--script", "/dev/zero"}, 2, "is not a regular file"},
+        {{"blockcast", "--script", big.string()}, 2, "is larger than the 4194304 bytes allowed"},
+        {{"blockcast", "--script", ""}, 2, "--script needs a FILE, not an empty name"},
+        {{"blockcast", "--png", ""}, 2, "--png needs a FILE, not an empty name"},
+        // Raw bytes are quoted escaped and cut.
+        {{std::string(50000, 'a')}, 2, "unknown program 'aaaa"},
+        {{"blockcast", "--script", script("esc-bytes.script", "2 \x1b[31mRed\n")},
+         2,
+         "unknown key '\\x1B[31mRed'"},
+        {{"blockcast", "--script", script("nul.script", std::string("3\0 Up\n", 7))},
+         2,
+         "the frame count '3\\x00'"},
+        {{"blockcast", "--script", script("special.script", "1 type=<\x07>\n")},
+         2,
+         "unknown special key '<\\x07>'"},
+        // Writes that fail are reported.
+        {{"blockcast", "--png", "/dev/full"},
+         1,
+         "cannot write '/dev/full': No space left on device"},
+        {{"blockcast", "--png", dir.string()}, 1, "is a directory"},
+        {{"blockcast", "--png", "/proc/version"}, 1, "cannot write '/proc/version'"},
+    };
+    for (const Case& c : cases) {
+        const harness::CommandResult r = harness::castrun(c.args);
+        const std::string name = c.args.back().substr(0, 60);
+        EXPECT_EQ(r.status, c.status) << name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << name << ": " << r.err;
+        expect_one_clean_line(r.err);
+        EXPECT_TRUE(r.out.empty()) << name;
+    }
+    fs::remove_all(dir);
+}
+
+// A PNG that cannot be written whole leaves the file as it was and no
+// temporary file beside it.
+TEST(Castrun, AFailedPngWriteLeavesNoHalfFile) {
+    const fs::path dir = temp_file("half");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path png = dir / "shot.png";
+    std::ofstream(png) << "the old picture";
+    // The file size limit makes the write fail part way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const harness::CommandResult r =
+        harness::castrun({"blockcast", "--frames", "3", "--seed", "2", "--png", png.string()});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    std::ifstream in(png);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old picture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    // With room, the picture replaces the file, again with nothing beside it.
+    EXPECT_EQ(harness::castrun({"blockcast", "--frames", "3", "--seed", "2", "--png", png.string()})
+                  .status,
+              0);
+    harness::Picture picture;
+    EXPECT_TRUE(harness::read_png(png.string(), picture));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    fs::remove_all(dir);
+}
+
+TEST(Castrun, SaysOnStandardErrorWhatItRan) {
+    const fs::path esc = temp_file("report-esc.script", "2\n1 Esc\n50\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"blockcast", "--frames", "20"},
+         "castrun: blockcast ran 20 frames and was stopped at the frame limit\n"},
+        {{"blockcast"}, "castrun: blockcast ran 1 frame and was stopped at the frame limit\n"},
+        {{"blockcast", "--script", esc.string()},
+         "castrun: blockcast ended by itself in frame 3\n"},
+        {{"blockcast", "--frames", "2", "--bench"}, ""},  // the bench line is the report
+    };
+    for (const Case& c : cases) {
+        const harness::CommandResult r = harness::castrun(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // A failed write of the report or the help is status 1 and one line.
+    std::ostream broken(nullptr);
+    std::ostringstream err;
+    std::vector<const char*> help = {"--help"};
+    EXPECT_EQ(castrun::run_command(help, broken, err), 1);
+    EXPECT_EQ(err.str(), "castrun: cannot write to standard output\n");
+}
+
+// The script fuzzer's kept inputs (hand-made hostile scripts and any input
+// that once failed), replayed the way the fuzz target runs them.
+TEST(CastrunScriptFuzz, KeptInputsReplay) {
+    harness::manual();
+    graphics::open_window(3, 4, "test");
+    int replayed = 0, parsed = 0;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(CAST_SOURCE_DIR) / "tests/fuzz/castrun_script")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        parsed += fuzz::exercise_script(std::string(std::istreambuf_iterator<char>(in), {}));
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 4);
+    EXPECT_GE(parsed, 1);  // every_token.script
+}
+
 TEST(Castrun, HelpListsEveryOptionAndVersionPrintsOne) {
     const harness::CommandResult help = harness::castrun({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option :
-         {"--frames", "--script", "--seed", "--png", "--bench", "--help", "--version"}) {
+    for (const char* option : {"--frames", "--script", "--seed", "--png", "--bench", "-h, --help",
+                               "--version", "0..100000000", "4 MiB", "1000000 frames"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.out.find("blockcast"), std::string::npos);
+    EXPECT_EQ(harness::castrun({"-h"}).out, help.out);
+    // An unknown program is named, and the programs are listed.
+    const harness::CommandResult nope = harness::castrun({"nope"});
+    EXPECT_EQ(nope.status, 2);
+    EXPECT_EQ(nope.err.rfind("castrun: unknown program 'nope'; the programs are: blockcast ", 0),
+              0u)
+        << nope.err;
     const harness::CommandResult version = harness::castrun({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("castrun ", 0), 0u);

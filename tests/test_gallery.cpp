@@ -1,7 +1,9 @@
 // Each program's gallery script is a demo: run headless with seed 1, it must
 // show exactly the committed picture docs/PROGRAM.png. A change that moves a
 // pixel of any program fails here; to accept it on purpose, run
-// docs/gallery.sh, which rewrites the pictures, and review them.
+// docs/gallery.sh, which rewrites the pictures, and review them. The chart of
+// bspcast's wall colours, docs/bspcast-colours.png, is held to its picture
+// the same way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "castrun.h"
 #include "graphics/canvas.h"
 #include "harness.h"
+#include "palette_chart.h"
 
 namespace castrun {
 // How GoogleTest names a program in its output.
@@ -29,6 +32,24 @@ std::string read_text(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The pixels of the shown page that differ from the committed picture, or -1
+// when its size differs.
+long pixels_differing_from(const harness::Picture& expected) {
+    if (graphics::canvas.width != expected.width || graphics::canvas.height != expected.height) {
+        return -1;
+    }
+    long differing = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            if (!(graphics::shown_rgb(x, y) ==
+                  expected.pixels[static_cast<std::size_t>(y) * expected.width + x])) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
 }
 
 class Gallery : public ::testing::TestWithParam<castrun::Program> {};
@@ -50,22 +71,21 @@ TEST_P(Gallery, TheScriptStillShowsTheCommittedPicture) {
     harness::run_program(program.run, read_text(script), -1, 1);
     fs::current_path(saved);
 
-    ASSERT_EQ(graphics::canvas.width, expected.width);
-    ASSERT_EQ(graphics::canvas.height, expected.height);
-    long differing = 0;
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            if (!(graphics::shown_rgb(x, y) ==
-                  expected.pixels[static_cast<std::size_t>(y) * expected.width + x])) {
-                ++differing;
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0) << program.name << ": pixels differ from " << golden
-                            << " (docs/gallery.sh rewrites the pictures on purpose)";
+    EXPECT_EQ(pixels_differing_from(expected), 0)
+        << program.name << ": pixels differ from " << golden
+        << " (docs/gallery.sh rewrites the pictures on purpose)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Gallery, ::testing::ValuesIn(castrun::programs()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PaletteChart, StillShowsTheCommittedPicture) {
+    const fs::path golden = fs::path(CAST_SOURCE_DIR) / "docs" / "bspcast-colours.png";
+    harness::Picture expected;
+    ASSERT_TRUE(harness::read_png(golden.string(), expected)) << golden;
+    palette_chart::draw_chart();
+    EXPECT_EQ(pixels_differing_from(expected), 0)
+        << "pixels differ from " << golden << " (docs/gallery.sh rewrites it on purpose)";
+}
 
 }  // namespace

@@ -347,6 +347,49 @@ TEST(Script, TheRunEndsAtTheCallAfterTheLastFrame) {
     EXPECT_EQ(memory::pump_count(), 4);
 }
 
+// Counts at the top of a long, in a script built by hand (parse_script refuses
+// them), and a frame limit there: no sum of them may overflow.
+TEST(Script, HugeCountsAndLimitsDoNotOverflow) {
+    Script s;
+    s.lines.resize(2);
+    s.lines[0].count = std::numeric_limits<long>::max();
+    s.lines[0].held = {vk::escape};
+    s.lines[1].count = 1;
+    memory::start_run(s, std::numeric_limits<long>::max());
+    open_window(3, 4, "t");
+    for (int i = 0; i < 3; ++i) {
+        pump_events();
+        EXPECT_LT(GetAsyncKeyState(vk::escape), 0);
+    }
+    EXPECT_EQ(memory::pump_count(), 3);
+}
+
+TEST(Script, CountsAreBoundedAndBadBytesQuoted) {
+    struct Case {
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"9223372036854775807 Esc\n",
+         "line 1: the frame count '9223372036854775807' is not a whole number from 1 to 100000000"},
+        {"100000001\n", "line 1: the frame count '100000001'"},
+        {"99999999\n1\n1\n", "line 3: the script lasts more than 100000000 frames"},
+        {std::string("3\0 Up\n", 7), "line 1: the frame count '3\\x00'"},
+        {"1 \x1b]0;title\x07\n", "line 1: unknown key '\\x1B]0;title\\x07'"},
+        {"1 " + std::string(5000, 'k') + "\n", "line 1: unknown key 'kkkk"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse_script(c.text, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_LT(error.size(), 200u) << error;
+    }
+    std::string error;
+    const auto full = parse_script("99999999\n1\n", error);
+    ASSERT_TRUE(full) << error;
+    EXPECT_EQ(full->frames(), graphics::max_frames);
+}
+
 TEST(Common, SignOf) {
     EXPECT_EQ(common::sign_of(-0.5), -1);
     EXPECT_EQ(common::sign_of(0.0), 0);

@@ -26,11 +26,6 @@ constexpr double push_down = 25;  // grounded: a steady push into the floor
 constexpr double gravity = 20;
 constexpr double jump_speed = -10;
 
-void flip_and_clear(int& draw_page) {
-    common::flip_pages(draw_page);
-    graphics::clear_page();
-}
-
 // The mouse as read at the start of the frame: unsigned 16-bit values.
 struct Pointer {
     std::uint16_t x = 0, buttons = 0;
@@ -151,7 +146,7 @@ void start_up(State& state) {
 
 bool frame(State& state) {
     Viewer& v = state.viewer;
-    flip_and_clear(state.draw_page);
+    common::flip_and_clear(state.draw_page);
     graphics::pump_events();
     const int walk = read_controls(v);
     set_vertical_speed(v);

@@ -17,15 +17,12 @@ using common::min_real;
 
 constexpr Surface rock{0, 0};
 
-// Nearest integer, ties to even.
-double round_half_even(double v) {
-    return std::nearbyint(v);
-}
+using common::round_half_even;
 
-// A colour component handed to the window as a 16-bit integer, as the
-// window's colour call takes it.
-std::int16_t to_int16(double whole) {
-    return static_cast<std::int16_t>(static_cast<int>(whole));
+// A fogged colour component, rounded half to even and handed to the window as
+// a 16-bit integer, as the window's colour call takes it.
+std::int16_t colour_component(double v) {
+    return common::to_int16(static_cast<std::int32_t>(round_half_even(v)));
 }
 
 double bell(double t, double peak) {
@@ -148,9 +145,8 @@ std::uint32_t shaded_colour(const World& world, double shade, double fog) {
     if (!(k >= 0)) k = 0;
     if (k > ramp_size - 1) k = ramp_size - 1;
     const RampColour& c = world.colour_ramp[static_cast<std::size_t>(k)];
-    return graphics::rgb_colour(to_int16(round_half_even(fog * c.red)),
-                                to_int16(round_half_even(fog * c.green)),
-                                to_int16(round_half_even(fog * c.blue)));
+    return graphics::rgb_colour(colour_component(fog * c.red), colour_component(fog * c.green),
+                                colour_component(fog * c.blue));
 }
 
 }  // namespace voxelcave

@@ -12,6 +12,7 @@ namespace voxelgrid {
 namespace {
 
 using common::plot_block;
+using common::truncated_cell;
 
 // Change of ray direction from one column to the next and of ray slope from
 // one row to the next.
@@ -39,14 +40,6 @@ static_assert(march_steps() == 129, "every column marches 129 steps");
 // nothing and never end; the fixed eye (level 40) keeps that first sample
 // above the highest terrain.
 static_assert(Viewer{}.eye_level + start_slope < dome_top_level);
-
-// Intended: trunc toward zero, then the low six bits of the two's-complement
-// integer, so cell 0 covers -1 < X < 1, twice as wide as every other cell.
-// The position is kept in 0..63 and a ray goes at most 129 * 1.42 units, far
-// inside int's range.
-int truncated_cell(double v) {
-    return static_cast<int>(v) & (map_size - 1);
-}
 
 // Intended: the lift applied when the ray moves up a row is row_drop, which
 // lags one step behind the distance marched ((k - 1) * pixel_slope at the

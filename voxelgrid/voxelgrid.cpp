@@ -18,29 +18,10 @@ namespace {
 constexpr double move_step = 4;     // map units per frame
 constexpr double turn_step = 0.05;  // radians per frame
 
-bool is_dome_cell(int x, int y, int v) {
-    return v > 0 && ((x ^ y) & 32) != 0;
-}
-
-// Two domes of radius 15 with their tops (level 49) on cells (16, 48) and
-// (48, 16); the other two quarters are floor.
+// The floor and the two domes; dome colours truncated, not rounded: (15, 48)
+// has colour 31.
 void build_maps(World& world) {
-    for (int x = 0; x < map_size; ++x) {
-        for (int y = 0; y < map_size; ++y) {
-            const int a = (x & 31) - 16;
-            const int b = (y & 31) - 16;
-            const int v = 225 - a * a - b * b;
-            if (is_dome_cell(x, y, v)) {
-                world.height_map[x][y] = static_cast<std::uint8_t>(std::trunc(64 - std::sqrt(v)));
-                // Truncated, not rounded: (15, 48) has colour 31.
-                world.colour_map[x][y] = static_cast<std::uint8_t>(std::trunc((x + y) / 2.0));
-            } else {
-                world.height_map[x][y] = 64;
-                const double wave = 3 * (std::cos(0.2 * x) + std::sin(0.3 * y));
-                world.colour_map[x][y] = static_cast<std::uint8_t>(std::trunc(wave) + 88);
-            }
-        }
-    }
+    common::build_terrain(world.height_map, world.colour_map, common::DomeColour::truncated);
 }
 
 // The keys in their fixed order, each with the heading of that moment.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/common.h"
 #include "graphics/window.h"
 #include "voxelmouse/voxelmouse.h"
 
@@ -12,16 +13,9 @@ namespace voxelmouse {
 
 namespace {
 
-// Intended: trunc toward zero, then the low six bits of the two's-complement
-// integer, so cell 0 covers -1 < X < 1, twice as wide as every other cell.
-// The position is never wrapped, so a ray can lie anywhere: beyond 2^63 the
-// conversion would be undefined, and every double that large is a multiple
-// of 64, whose low six bits are 0.
-int truncated_cell(double v) {
-    constexpr double two_to_63 = 9223372036854775808.0;
-    if (!(v > -two_to_63 && v < two_to_63)) return 0;
-    return static_cast<int>(static_cast<std::int64_t>(v) & (map_size - 1));
-}
+// The position is never wrapped, so a ray can lie anywhere; the cell of a
+// position past any integer range is 0.
+using common::truncated_cell;
 
 // Intended: the lift applied when the ray moves up a row is row_drop, which
 // lags one step behind the distance marched (0 at the first step).

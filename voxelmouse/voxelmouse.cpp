@@ -19,29 +19,11 @@ namespace {
 using common::max_real;
 using common::min_real;
 
-bool is_dome_cell(int x, int y, int v) {
-    return v > 0 && ((x ^ y) & 32) != 0;
-}
-
-// Two domes of radius 15 with their tops (level 49) on cells (16, 48) and
-// (48, 16); the other two quarters are floor.
+// The floor and the two domes; dome colours rounded half to even: (15, 48)
+// has colour 32.
 void build_maps(World& world) {
-    for (int x = 0; x < map_size; ++x) {
-        for (int y = 0; y < map_size; ++y) {
-            const int a = (x & 31) - 16;
-            const int b = (y & 31) - 16;
-            const int v = 225 - a * a - b * b;
-            if (is_dome_cell(x, y, v)) {
-                world.height_map[x][y] = static_cast<std::int32_t>(std::trunc(64 - std::sqrt(v)));
-                // Rounded half to even: (15, 48) has colour 32.
-                world.colour_map[x][y] = static_cast<std::int32_t>(std::nearbyint((x + y) / 2.0));
-            } else {
-                world.height_map[x][y] = 64;
-                const double wave = 3 * (std::cos(0.2 * x) + std::sin(0.3 * y));
-                world.colour_map[x][y] = static_cast<std::int32_t>(std::trunc(wave)) + 88;
-            }
-        }
-    }
+    common::build_terrain(world.height_map, world.colour_map,
+                          common::DomeColour::rounded_half_even);
 }
 
 // Above the middle row the pointer moves the viewer forward, below it back;
@@ -86,8 +68,7 @@ void start_up(State& state) {
 }
 
 bool frame(State& state) {
-    common::flip_pages(state.draw_page);
-    graphics::clear_page();
+    common::flip_and_clear(state.draw_page);
     graphics::pump_events();
     state.frame = read_pointer();
     render_view(state.world, state.viewer, state.frame);

@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <sstream>
+
+#include "common/checked_io.h"
 
 namespace bspbuild {
 
@@ -11,6 +14,7 @@ namespace {
 
 using bspcast::map_file::max_walls;
 using bspcast::map_file::ValueReader;
+using common::quoted;
 
 // Points closer to a line than this (map units) count as on it: the ends of
 // a cut piece and the shared corners of walls that meet.
@@ -89,8 +93,10 @@ struct Builder {
     const WallList& list;
     BuiltMap& out;
 
-    // Builds the subtree of these pieces; returns its node number (1-based).
+    // Builds the subtree of these pieces; returns its node number (1-based),
+    // or 0 once the pieces have outnumbered the nodes a map holds.
     int node(const std::vector<Piece>& pieces, int level) {
+        if (out.too_many) return 0;
         out.depth = std::max(out.depth, level);
         std::size_t best = 0;
         long best_score = -1;
@@ -123,6 +129,12 @@ struct Builder {
             if (at.side == Side::right) right.push_back(p);
             if (at.side == Side::both) {
                 ++out.splits;
+                // Every piece becomes a node: past max_walls no map can hold
+                // them, and the work would only grow.
+                if (list.walls.size() + static_cast<std::size_t>(out.splits) > max_walls) {
+                    out.too_many = true;
+                    return 0;
+                }
                 const WallRecord& segment = list.walls[static_cast<std::size_t>(p.source)];
                 const Piece a{p.source, p.t0, at.cut}, b{p.source, at.cut, p.t1};
                 const bool a_left =
@@ -153,6 +165,11 @@ struct Builder {
 
 }  // namespace
 
+std::string coordinate_range() {
+    const std::string m = std::to_string(static_cast<long>(max_coordinate));
+    return "-" + m + ".." + m;
+}
+
 double side_of(const WallRecord& w, double px, double py) {
     return (w.x2 - w.x1) * (py - w.y1) - (w.y2 - w.y1) * (px - w.x1);
 }
@@ -174,13 +191,27 @@ bool parse_wall_list(std::string_view text, WallList& list, std::vector<std::str
         const std::vector<std::string_view> w = words(line);
         if (w.empty()) continue;
         const std::string at = "line " + std::to_string(line_number) + ": ";
+        // A coordinate beyond max_coordinate: its products could overflow.
+        auto far = [&](std::size_t word, double v) {
+            if (std::fabs(v) <= max_coordinate) return false;
+            errors.push_back(at + "the coordinate " + quoted(w[word]) + " is outside " +
+                             coordinate_range());
+            return true;
+        };
         if (w[0] == "start") {
             if (have_start) errors.push_back(at + "a second start line");
-            if (w.size() != 4 || !number(w[1], list.start_x) || !number(w[2], list.start_y) ||
-                !number(w[3], list.heading)) {
-                errors.push_back(at + "expected: start X Y HEADING (HEADING in whole degrees)");
-            }
             have_start = true;
+            if (w.size() != 4 || !number(w[1], list.start_x) || !number(w[2], list.start_y)) {
+                errors.push_back(at + "expected: start X Y HEADING (X and Y finite numbers)");
+                continue;
+            }
+            if (far(1, list.start_x) || far(2, list.start_y)) continue;
+            if (!number(w[3], list.heading) || list.heading < min_int16 ||
+                list.heading > max_int16) {
+                errors.push_back(at + "the heading " + quoted(w[3]) +
+                                 " is not a whole number of degrees in " +
+                                 std::to_string(min_int16) + ".." + std::to_string(max_int16));
+            }
             continue;
         }
         WallRecord r;
@@ -188,11 +219,15 @@ bool parse_wall_list(std::string_view text, WallList& list, std::vector<std::str
         double* reals[] = {&r.x1, &r.y1, &r.x2, &r.y2, &r.top1, &r.bottom1, &r.top2, &r.bottom2};
         bool ok = w.size() == 9;
         for (std::size_t i = 0; ok && i < 8; ++i) ok = number(w[i], *reals[i]);
-        ok = ok && number(w[8], colour) && colour >= -32768 && colour <= 32767;
+        ok = ok && number(w[8], colour) && colour >= min_int16 && colour <= max_int16;
         if (!ok) {
-            errors.push_back(at + "expected: x1 y1 x2 y2 top1 bottom1 top2 bottom2 colour");
+            errors.push_back(at +
+                             "expected: x1 y1 x2 y2 top1 bottom1 top2 bottom2 colour (finite "
+                             "numbers, colour a whole number in " +
+                             std::to_string(min_int16) + ".." + std::to_string(max_int16) + ")");
             continue;
         }
+        if (far(0, r.x1) || far(1, r.y1) || far(2, r.x2) || far(3, r.y2)) continue;
         if (r.x1 == r.x2 && r.y1 == r.y2) {
             errors.push_back(at + "the wall has no length");
             continue;
@@ -200,11 +235,17 @@ bool parse_wall_list(std::string_view text, WallList& list, std::vector<std::str
         r.t_start = 0;
         r.t_end = 1;
         r.colour = static_cast<std::int16_t>(colour);
+        if (list.walls.size() == max_walls) {
+            errors.push_back(at + "more than " + std::to_string(max_walls) +
+                             " walls: a map holds at most " + std::to_string(max_walls) +
+                             ", fewer when walls are split");
+            return false;
+        }
         list.walls.push_back(r);
         list.lines.push_back(line_number);
     }
     if (!have_start) errors.push_back("no start line (start X Y HEADING)");
-    if (list.walls.empty()) errors.push_back("no walls");
+    if (list.walls.empty() && errors.empty()) errors.push_back("no walls");
     return errors.empty();
 }
 
@@ -258,6 +299,12 @@ std::vector<std::string> check_map(std::string_view text) {
     lines.push_back(in.line());
     in.read_integer();
     lines.push_back(in.line());
+    if (lines[0] == 0) {
+        problems.push_back("the file holds no value: a map starts with " +
+                           std::to_string(bspcast::map_file::header_values) +
+                           " values (wall_count, pos_x, pos_y, view_angle)");
+        return problems;
+    }
     if (!in.malformed() && !in.ended() && (count < 0 || count > max_walls)) {
         problem(lines[0], "wall_count " + std::to_string(count) + " is outside 0.." +
                               std::to_string(max_walls));
@@ -286,13 +333,13 @@ std::vector<std::string> check_map(std::string_view text) {
         w.colour = in.read_integer();
     }
     if (in.malformed()) {
-        problem(in.bad_line(),
-                "malformed value '" + in.bad_token() + "': it and every later value read as 0");
+        problem(in.bad_line(), "malformed value " + quoted(in.bad_token()) +
+                                   ": it and every later value read as 0");
         return problems;
     }
     if (in.ended()) {
-        problem(0, "the file ends before its " + std::to_string(4 + 14 * n) +
-                       " values (4 + 14 per wall)");
+        problems.push_back("the file ends before its " + std::to_string(4 + 14 * n) +
+                           " values (4 + 14 per wall)");
         return problems;
     }
     in.read_real();
@@ -379,6 +426,32 @@ std::vector<std::string> check_map(std::string_view text) {
             problem(node_lines[k][0], "node " + std::to_string(k) + " is not reached from node 1");
     }
     return problems;
+}
+
+bool build_map_text(std::string_view list_text, std::string& map_text, std::string& summary,
+                    std::vector<std::string>& errors) {
+    WallList list;
+    if (!parse_wall_list(list_text, list, errors)) return false;
+    const BuiltMap map = build(list);
+    if (map.too_many) {
+        errors.push_back("too many walls: the " + std::to_string(list.walls.size()) +
+                         " listed and their splits (" + std::to_string(map.splits) +
+                         " so far) pass the " + std::to_string(max_walls) + " a map holds");
+        return false;
+    }
+    map_text = write_map(list, map);
+    // Never write a map that --check rejects (a cut that came out as NaN,
+    // a piece that rounding put on the wrong side).
+    if (const std::vector<std::string> problems = check_map(map_text); !problems.empty()) {
+        errors.push_back("the map built fails its own check (" + problems.front() +
+                         "): not written");
+        map_text.clear();
+        return false;
+    }
+    summary = std::to_string(list.walls.size()) + " walls listed, " +
+              std::to_string(map.walls.size()) + " in the map (" + std::to_string(map.splits) +
+              " splits), tree depth " + std::to_string(map.depth);
+    return true;
 }
 
 }  // namespace bspbuild

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 
+#include "common/checked_io.h"
 #include "graphics/canvas.h"
 #include "graphics/memory_backend.h"
 #include "graphics/script.h"
@@ -20,6 +20,9 @@ namespace castrun {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A benchmark keeps the time of every frame: this bounds what it holds.
+constexpr long max_bench_frames = 1'000'000;
 
 struct Options {
     std::string program;
@@ -36,34 +39,60 @@ enum class Kind { frames, script, seed, png, bench, help, version };
 // One table drives the parser and the usage text.
 struct OptionSpec {
     const char* name;
-    const char* value;  // nullptr for a flag
+    const char* short_name;  // nullptr when there is none
+    const char* value;       // nullptr for a flag
     Kind kind;
     const char* help;
 };
 
-constexpr OptionSpec option_table[] = {
-    {"--frames", "N", Kind::frames, "run N frames (default: the script's frame count, or 1)"},
-    {"--script", "FILE", Kind::script, "take the input of each frame from FILE"},
-    {"--seed", "N", Kind::seed, "seed the random generator with N instead of the clock"},
-    {"--png", "FILE", Kind::png, "write the picture the window shows at the end to FILE"},
-    {"--bench", nullptr, Kind::bench, "print frames, seconds, frames/s and ms per frame"},
-    {"--help", nullptr, Kind::help, "print this help and exit"},
-    {"--version", nullptr, Kind::version, "print the version and exit"},
+const std::string frames_help = "run N frames, 0.." + std::to_string(graphics::max_frames) +
+                                " (default: the script's frame count, or 1)";
+const std::string script_help =
+    "take the input of each frame from FILE (a regular file of at most " +
+    std::to_string(graphics::max_script_bytes >> 20) + " MiB)";
+const std::string bench_help = "print frames, seconds, frames/s and ms per frame (at most " +
+                               std::to_string(max_bench_frames) + " frames)";
+
+const OptionSpec option_table[] = {
+    {"--frames", nullptr, "N", Kind::frames, frames_help.c_str()},
+    {"--script", nullptr, "FILE", Kind::script, script_help.c_str()},
+    {"--seed", nullptr, "N", Kind::seed, "seed the random generator with N instead of the clock"},
+    {"--png", nullptr, "FILE", Kind::png, "write the picture the window shows at the end to FILE"},
+    {"--bench", nullptr, nullptr, Kind::bench, bench_help.c_str()},
+    {"--help", "-h", nullptr, Kind::help, "print this help and exit"},
+    {"--version", nullptr, nullptr, Kind::version, "print the version and exit"},
 };
 
+std::string with_value(const OptionSpec& o) {
+    return std::string(o.name) + (o.value != nullptr ? std::string(" ") + o.value : "");
+}
+
+std::string program_names() {
+    std::string names;
+    for (const Program& p : programs()) names += std::string(names.empty() ? "" : " ") + p.name;
+    return names;
+}
+
 void usage(std::ostream& out) {
-    out << "usage: castrun PROGRAM [--frames N] [--script FILE] [--seed N] [--png FILE] [--bench]\n"
-        << "Runs PROGRAM headless on the memory backend.\n\nprograms:";
-    for (const Program& p : programs()) out << ' ' << p.name;
-    out << "\n\noptions:\n";
+    out << "usage: castrun PROGRAM";
     for (const OptionSpec& o : option_table) {
-        std::string left =
-            std::string(o.name) + (o.value != nullptr ? std::string(" ") + o.value : "");
+        if (o.kind != Kind::help && o.kind != Kind::version) out << " [" << with_value(o) << ']';
+    }
+    out << "\nRuns PROGRAM headless on the memory backend; without --png or --bench it says on\n"
+        << "standard error how many frames ran and how the run ended.\n\nprograms: "
+        << program_names() << "\n\noptions:\n";
+    for (const OptionSpec& o : option_table) {
+        const std::string left =
+            (o.short_name != nullptr ? std::string(o.short_name) + ", " : "") + with_value(o);
         out << "  " << std::left << std::setw(16) << left << o.help << '\n';
     }
     out << "\nscript lines: COUNT [KEY...] [mouse=X,Y,B] [type=TEXT]   # comment\n"
         << "keys: Up Down Left Right Space Esc Shift Ctrl A..Z 0..9;"
-        << " in TEXT: <Up> <Down> <Left> <Right> <Esc> <Space> <Enter>\n";
+        << " in TEXT: <Up> <Down> <Left> <Right> <Esc> <Space> <Enter>\n"
+        << "COUNT is 1.." << graphics::max_frames
+        << " and the counts of a script add up to at most " << graphics::max_frames
+        << "; X, Y and B are 0..65535.\n"
+        << "exit status: 0 done, 1 a write failed, 2 a bad argument or script (nothing is run)\n";
 }
 
 template <typename T>
@@ -77,16 +106,16 @@ bool parse_number(const char* text, T& out) {
 std::optional<std::string> parse_args(const std::vector<const char*>& args, Options& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            if (!options.program.empty()) return "unexpected argument '" + arg + "'";
+        if (arg.empty() || arg[0] != '-') {
+            if (!options.program.empty()) return "unexpected argument " + common::quoted(arg);
             options.program = arg;
             continue;
         }
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& o : option_table) {
-            if (arg == o.name) spec = &o;
+            if (arg == o.name || (o.short_name != nullptr && arg == o.short_name)) spec = &o;
         }
-        if (spec == nullptr) return "unknown option '" + arg + "'";
+        if (spec == nullptr) return "unknown option " + common::quoted(arg) + " (try --help)";
         const char* value = nullptr;
         if (spec->value != nullptr) {
             if (i + 1 >= args.size()) return std::string(spec->name) + " needs " + spec->value;
@@ -94,24 +123,26 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
         }
         switch (spec->kind) {
             case Kind::frames:
-                if (!parse_number(value, options.frames) || options.frames < 0) {
-                    return std::string("--frames takes a whole number of 0 or more, not '") +
-                           value + "'";
+                if (!parse_number(value, options.frames) || options.frames < 0 ||
+                    options.frames > graphics::max_frames) {
+                    return "--frames takes a whole number from 0 to " +
+                           std::to_string(graphics::max_frames) + ", not " + common::quoted(value);
                 }
                 break;
             case Kind::seed: {
                 std::uint64_t seed = 0;
                 if (!parse_number(value, seed)) {
-                    return std::string("--seed takes a whole number, not '") + value + "'";
+                    return "--seed takes a whole number from 0 to " + std::to_string(UINT64_MAX) +
+                           ", not " + common::quoted(value);
                 }
                 options.seed = seed;
                 break;
             }
             case Kind::script:
-                options.script_path = value;
-                break;
             case Kind::png:
-                options.png_path = value;
+                if (*value == '\0')
+                    return std::string(spec->name) + " needs a FILE, not an empty name";
+                (spec->kind == Kind::script ? options.script_path : options.png_path) = value;
                 break;
             case Kind::bench:
                 options.bench = true;
@@ -154,6 +185,14 @@ void report_bench(std::ostream& out, const std::string& name,
 
 }  // namespace
 
+// The output went where it was sent, or one line and status 1.
+int finished(std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) return 0;
+    err << "castrun: cannot write to standard output\n";
+    return 1;
+}
+
 int run_command(const std::vector<const char*>& args, std::ostream& out, std::ostream& err) {
     Options options;
     if (auto problem = parse_args(args, options)) {
@@ -162,33 +201,35 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     }
     if (options.help) {
         usage(out);
-        return 0;
+        return finished(out, err);
     }
     if (options.version) {
         out << "castrun " << CASTRUN_VERSION << '\n';
-        return 0;
+        return finished(out, err);
     }
     const Program* program = nullptr;
     for (const Program& p : programs()) {
         if (options.program == p.name) program = &p;
     }
     if (program == nullptr) {
-        err << "castrun: unknown program '" << options.program << "'\n";
+        err << "castrun: unknown program " << common::quoted(options.program)
+            << "; the programs are: " << program_names() << '\n';
         return 2;
     }
     graphics::Script script;
     if (!options.script_path.empty()) {
-        std::ifstream file(options.script_path, std::ios::binary);
-        if (!file) {
-            err << "castrun: cannot read script '" << options.script_path << "'\n";
+        std::string text, reason;
+        if (common::read_regular_file(options.script_path, graphics::max_script_bytes, text,
+                                      reason) != common::ReadResult::read) {
+            err << "castrun: script " << common::quoted(options.script_path, 200) << ' ' << reason
+                << '\n';
             return 2;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
         std::string problem;
-        auto parsed = graphics::parse_script(text.str(), problem);
+        auto parsed = graphics::parse_script(text, problem);
         if (!parsed) {
-            err << "castrun: " << options.script_path << ": " << problem << '\n';
+            err << "castrun: " << common::quoted(options.script_path, 200) << ": " << problem
+                << '\n';
             return 2;
         }
         script = std::move(*parsed);
@@ -196,6 +237,11 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     const long frames = options.frames >= 0            ? options.frames
                         : !options.script_path.empty() ? script.frames()
                                                        : 1;
+    if (options.bench && frames > max_bench_frames) {
+        err << "castrun: --bench runs at most " << max_bench_frames << " frames, not " << frames
+            << '\n';
+        return 2;
+    }
 
     if (options.seed) {
         graphics::fix_random_seed(*options.seed);
@@ -206,20 +252,39 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     if (options.bench) marks.reserve(static_cast<std::size_t>(frames) + 2);
     graphics::memory::start_run(script, frames);
     graphics::memory::record_pump_times(options.bench ? &marks : nullptr);
+    bool ended_by_itself = true;
     try {
         program->run();
         // The program ended by itself: its last frame ends here.
         if (options.bench) marks.push_back(Clock::now());
     } catch (const graphics::memory::RunEnded&) {
+        ended_by_itself = false;
     }
     graphics::memory::record_pump_times(nullptr);
 
-    if (options.bench) report_bench(out, program->name, marks);
     if (!options.png_path.empty()) {
         std::string problem;
         if (!graphics::write_png(options.png_path, problem)) {
             err << "castrun: " << problem << '\n';
             return 1;
+        }
+    }
+    if (options.bench) {
+        report_bench(out, program->name, marks);
+        return finished(out, err);
+    }
+    if (options.png_path.empty()) {
+        // Nothing else shows that the run happened: say what ran.
+        const long pumps = graphics::memory::pump_count();
+        err << "castrun: " << program->name;
+        if (ended_by_itself) {
+            err << " ended by itself in frame " << pumps << '\n';
+        } else if (pumps > frames) {
+            err << " ran " << frames << (frames == 1 ? " frame" : " frames")
+                << " and was stopped at the frame limit\n";
+        } else {
+            err << " waited for a typed key in frame " << pumps
+                << " and the script has none left to give: stopped\n";
         }
     }
     return 0;

@@ -1,0 +1,200 @@
+#include "common/checked_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace common {
+
+namespace {
+
+std::string cause(int error_number) {
+    return std::strerror(error_number);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A name beside path for the file being written, unique in this process.
+std::string temporary_name(const std::string& path) {
+    static unsigned counter = 0;
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+}  // namespace
+
+ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std::string& text,
+                             std::string& reason) {
+    text.clear();
+    // Look before opening: opening a FIFO waits for a writer, and opening a
+    // device can act on it.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            reason = "does not exist";
+            return ReadResult::missing;
+        }
+        reason = "cannot be read: " + cause(errno);
+        return ReadResult::unreadable;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = "is a directory, not a file";
+        return ReadResult::unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "is not a regular file (a device, FIFO or socket)";
+        return ReadResult::unreadable;
+    }
+    const std::string too_large =
+        "is larger than the " + std::to_string(max_bytes) + " bytes allowed";
+    // O_NONBLOCK: should the name have become a FIFO since, do not wait on it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = "cannot be read: " + cause(errno);
+        return ReadResult::unreadable;
+    }
+    ReadResult result = ReadResult::read;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = "is not a regular file (a device, FIFO or socket)";
+        result = ReadResult::unreadable;
+    } else if (static_cast<std::size_t>(info.st_size) > max_bytes) {
+        reason = too_large;
+        result = ReadResult::unreadable;
+    } else {
+        // Files of /proc say 0 and the size can change while reading: read
+        // up to one byte past the limit to know.
+        text.resize(max_bytes + 1 < std::size_t{1} << 16 ? max_bytes + 1 : std::size_t{1} << 16);
+        std::size_t got = 0;
+        while (true) {
+            if (got == text.size()) {
+                if (got > max_bytes) break;
+                text.resize(std::min(max_bytes + 1, 2 * text.size()));
+            }
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                reason = "cannot be read: " + cause(errno);
+                result = ReadResult::unreadable;
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (result == ReadResult::read && got > max_bytes) {
+            reason = too_large;
+            result = ReadResult::unreadable;
+        }
+        text.resize(result == ReadResult::read ? got : 0);
+    }
+    ::close(fd);
+    return result;
+}
+
+bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error) {
+    const std::string cannot = "cannot write " + quoted(path, 200) + ": ";
+    if (path.empty()) {
+        error = "cannot write a file with an empty name";
+        return false;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = cannot + "it is a directory";
+        return false;
+    }
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        // A device or FIFO: written in place, as a shell's > would.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        const bool ok = fd >= 0 && write_all(fd, bytes);
+        const int saved = errno;
+        if (fd >= 0 && ::close(fd) != 0 && ok) {
+            error = cannot + cause(errno);
+            return false;
+        }
+        if (!ok) error = cannot + cause(saved);
+        return ok;
+    }
+    const std::string temporary = temporary_name(path);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = cannot + "no file can be created in its folder (" + cause(errno) + ")";
+        return false;
+    }
+    bool ok = write_all(fd, bytes);
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        error = cannot + cause(saved);
+    }
+    return ok;
+}
+
+namespace {
+
+// The escaped text without its cut note; whether it was cut.
+std::string escape(std::string_view text, std::size_t max_bytes, bool& cut) {
+    std::string out;
+    const std::size_t shown = text.size() > max_bytes ? max_bytes : text.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c > 126 || c == '\\' || c == '\'') {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    cut = shown < text.size();
+    return out;
+}
+
+std::string cut_note(std::string_view text) {
+    return "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+}  // namespace
+
+std::string escaped(std::string_view text, std::size_t max_bytes) {
+    bool cut = false;
+    std::string out = escape(text, max_bytes, cut);
+    return cut ? out + cut_note(text) : out;
+}
+
+std::string quoted(std::string_view text, std::size_t max_bytes) {
+    bool cut = false;
+    std::string out = "'" + escape(text, max_bytes, cut) + "'";
+    return cut ? out + cut_note(text) : out;
+}
+
+std::string first_lines(const std::vector<std::string>& lines, std::size_t keep,
+                        const std::string& prefix) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size() && i < keep; ++i) out += lines[i] + '\n';
+    if (lines.size() > keep)
+        out += prefix + "and " + std::to_string(lines.size() - keep) + " more\n";
+    return out;
+}
+
+}  // namespace common

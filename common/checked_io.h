@@ -1,0 +1,48 @@
+// Files and text that come from the user, handled so that no input can hang,
+// exhaust memory or garble a terminal, and no failed write passes unnoticed:
+// bounded reads of regular files only, whole-file writes checked to the end
+// and renamed into place, and untrusted text quoted for messages. Used by the
+// tools, the script reader and bspcast's map loader.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+enum class ReadResult {
+    read,        // text holds the whole file
+    missing,     // no file of that name
+    unreadable,  // not a regular file, too large, or a read error: reason says which
+};
+
+// Reads the whole of the regular file at path, at most max_bytes of it. A
+// directory, a FIFO or a device (also through a symbolic link) is refused
+// without blocking, and so is a file that holds more than max_bytes. On
+// failure reason is a short phrase for "PATH: reason" ("is a directory").
+ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std::string& text,
+                             std::string& reason);
+
+// Writes bytes as the whole of the file at path. A regular file (or a new
+// name) is written to a temporary name beside it and renamed over path once
+// every write and the close have succeeded, so a failure leaves no half file
+// and replaces a symbolic link rather than writing through it. An existing
+// device or FIFO (/dev/stdout) is written directly. On failure error is one
+// line naming path and the cause.
+bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error);
+
+// text safe for a message: backslash, quote and every byte outside printable
+// ASCII written as \xNN, and anything beyond max_bytes of the input cut, with
+// its length said ("abc... (50000 bytes)").
+std::string escaped(std::string_view text, std::size_t max_bytes = 40);
+// The same between single quotes ("'abc'", "'abc'... (50000 bytes)").
+std::string quoted(std::string_view text, std::size_t max_bytes = 40);
+
+// The first keep lines, each ended by a newline, then, when there are more,
+// one line "PREFIXand N more" (prefix names the file, like the lines do).
+std::string first_lines(const std::vector<std::string>& lines, std::size_t keep,
+                        const std::string& prefix);
+
+}  // namespace common
