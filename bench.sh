@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ./bench.sh: builds release and prints one table: for each program, frames
 # per second and milliseconds per frame headless (castrun --bench over a fixed
-# run), and the cost of presenting one frame through the SDL2 backend.
+# run), the cost of presenting one frame through the SDL2 backend, and, when
+# the web version is built (./run.sh web or ./test.sh), the speed of each
+# program in headless Chromium against castrun's.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -43,4 +45,15 @@ done
 if [ -x scripts/present-bench.sh ]; then
     echo
     scripts/present-bench.sh
+fi
+
+site="$root/build/web-build/web/site"
+echo
+if [ -f "$site/castweb.wasm" ] && command -v chromium >/dev/null; then
+    echo "In headless Chromium, 600 frames paced by the browser (the page's work per frame:"
+    echo "drawing and presenting), against castrun over the same input:"
+    echo
+    /usr/bin/python3 web/webtest.py bench "$site" "$castrun" "$root"
+else
+    echo "(the web version is not built: ./run.sh web or ./test.sh builds it)"
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ./run.sh PROGRAM [ARGUMENTS]: installs what is missing, builds, and starts
-# PROGRAM in its window, in the current directory. Without a display it renders a short scripted demo headless into
-# PROGRAM.png instead. With no argument it lists the programs.
+# PROGRAM in its window, in the current directory. Without a display it
+# renders a short scripted demo headless into PROGRAM.png instead. With no
+# argument it lists the programs. ./run.sh web builds the web version of all
+# nine and serves it on localhost.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 start_dir=$(pwd)
@@ -22,9 +24,20 @@ if [ $# -eq 0 ]; then
     echo "usage: ./run.sh PROGRAM [ARGUMENTS]   (e.g. ./run.sh bspcast MAP, ./run.sh PROGRAM --help)"
     echo
     for line in "${programs[@]}"; do echo "  $line"; done
+    echo "  web         all nine in a web browser: builds the web version, serves it on localhost"
     exit 0
 fi
 program=$1
+if [ "$program" = web ]; then
+    cd "$here"
+    source scripts/setup.sh
+    cast_install_missing
+    cast_install_web || { echo "run.sh: Emscripten could not be installed" >&2; exit 1; }
+    BUILD_TARGETS=web cast_build build -DCAST_WEB=ON >/dev/null
+    port=${PORT:-8000}
+    echo "The nine programs in a browser: http://localhost:$port/ (Ctrl+C stops the server)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory "$here/build/web-build/web/site" "$port"
+fi
 known=0
 for line in "${programs[@]}"; do [ "${line%% *}" = "$program" ] && known=1; done
 if [ $known -eq 0 ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything into build/ and runs every test
-# through CTest; then builds the tests again under AddressSanitizer and
+# Installs what is missing, builds everything into build/ (with the web
+# version) and runs every test through CTest, the browser tests last; then builds the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ and runs them there. Exits
 # non-zero on any failure.
 set -euo pipefail
@@ -8,11 +8,20 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 cast_install_missing
-cast_build build
+web=ON
+if ! cast_install_web; then
+    echo "== web tests SKIPPED: Emscripten or Chromium could not be installed" >&2
+    web=OFF
+fi
+cast_build build -DCAST_WEB=$web
 # A real window under a virtual X server depends on timing that a loaded
 # machine can upset: a window test that fails is run once more, and says so.
-ctest --test-dir build --output-on-failure -j 2 -LE window
+ctest --test-dir build --output-on-failure -j 2 -LE 'window|web'
 ctest --test-dir build --output-on-failure -L window --repeat until-pass:2
+if [ $web = ON ]; then
+    echo "== the web version in headless Chromium"
+    ctest --test-dir build --output-on-failure -j 2 -L web
+fi
 
 echo "== under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON >/dev/null

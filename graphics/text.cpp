@@ -139,10 +139,10 @@ bool for_each_text_pixel(int x, int y, const char* text, int height, int horizon
     const GlyphSet* set = glyph_set(height);
     if (set == nullptr || text == nullptr) return false;
     const int width = text_width(text, height);
-    int pen_x = horizontal == 1 ? x - width / 2 : horizontal == 2 ? x - width : x;
-    const int baseline = vertical == 1   ? y - set->descender
-                         : vertical == 2 ? y + (set->ascender - set->descender) / 2
-                                         : y + set->ascender;
+    const TextOrigin origin =
+        align_text(x, y, width, set->ascender, set->descender, horizontal, vertical);
+    int pen_x = origin.pen_x;
+    const int baseline = origin.baseline;
     for (const char* p = text; *p != '\0'; ++p) {
         const Glyph& g = set->glyphs[static_cast<std::uint8_t>(*p)];
         for (int r = 0; r < g.rows; ++r) {

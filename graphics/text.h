@@ -19,6 +19,22 @@ bool render_text_argb(std::uint32_t* pixels, int width, int height, int stride, 
 // The width in pixels of text of that character height; 0 without a font.
 int text_width(const char* text, int height);
 
+// Where text `width` pixels wide, with a font's ascender and descender
+// (pixels above and below the baseline), starts when aligned on (x, y): the
+// pen's column and the baseline's row. The same rule for every backend's glyphs.
+struct TextOrigin {
+    int pen_x, baseline;
+};
+inline TextOrigin align_text(int x, int y, int width, int ascender, int descender, int horizontal,
+                             int vertical) {
+    return {horizontal == 1   ? x - width / 2
+            : horizontal == 2 ? x - width
+                              : x,
+            vertical == 1   ? y - descender
+            : vertical == 2 ? y + (ascender - descender) / 2
+                            : y + ascender};
+}
+
 // Finds and opens the font now rather than at the first text drawn.
 void load_font();
 

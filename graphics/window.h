@@ -3,9 +3,9 @@
 // One window of a fixed client size and colour depth, four off-screen pages,
 // drawing primitives, a palette, held keys, a queue of typed keys and the last
 // mouse event. Every drawing call is synchronous: its effect is in the drawing
-// page when it returns. The same code runs on two backends chosen at link
-// time: a real SDL2 window (the programs' executables) and plain memory
-// driven by a script (castrun and the tests).
+// page when it returns. The same code runs on three backends chosen at link
+// time: a real SDL2 window (the programs' executables), plain memory driven
+// by a script (castrun and the tests) and a browser canvas (the web version).
 #pragma once
 
 #include <cstdint>

@@ -6,9 +6,15 @@ cast_packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconf
     fontconfig fonts-liberation libpng-dev libgtest-dev googletest xvfb xdotool x11-utils
     imagemagick)
 
+# The web version: Emscripten (which needs acorn from Debian's Node.js
+# modules), Chromium and Python's websocket client for its tests.
+cast_web_packages=(emscripten node-acorn chromium python3-websocket imagemagick)
+
+# Installs the packages named, or cast_packages; fails when apt-get does.
 cast_install_missing() {
-    local missing=()
-    for p in "${cast_packages[@]}"; do
+    local missing=() wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${cast_packages[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -17,6 +23,12 @@ cast_install_missing() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# What the web build and its tests need; false when it cannot be installed.
+cast_install_web() {
+    cast_install_missing "${cast_web_packages[@]}" && command -v emcmake >/dev/null &&
+        command -v chromium >/dev/null
 }
 
 cast_build() {

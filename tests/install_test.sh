@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix: the nine programs, castrun and bspbuild
-# in bin/, the castle map and the README in share/; the installed castrun runs
-# bspcast with the installed castle from any folder, and an empty world
-# beside an empty map.
+# in bin/, the castle map, the README and the web site (when built) in share/;
+# the installed castrun runs bspcast with the installed castle from any
+# folder, and an empty world beside an empty map.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -42,5 +42,11 @@ if cmp -s "$prefix/castle.png" "$prefix/empty.png"; then
 fi
 # The installed programs answer --help.
 "$prefix/bin/bspcast" --help | grep -q "RAYCASTING PRIN BSP" || fail "the installed bspcast --help"
+# The web version, when the build has it: the whole static site.
+if [ -f "$build/web-build/web/site/castweb.wasm" ]; then
+    for file in index.html site.js site.css programs.js castweb.js castweb.wasm pictures/bspcast.png; do
+        [ -f "$prefix/share/raycasting/web/$file" ] || fail "web/$file was not installed"
+    done
+fi
 [ "$failures" -eq 0 ] && echo "PASSED: installation"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,20 @@
+# The web version, built by Emscripten in its own build tree (web-build/)
+# from the same sources, installed as a static site in share/raycasting/web/.
+# Nothing is downloaded: Debian's emscripten needs node-acorn, found through
+# NODE_PATH when the Node.js on the machine is not Debian's own.
+find_program(EMCMAKE emcmake REQUIRED)
+set(CAST_WEB_DIR ${CMAKE_BINARY_DIR}/web-build)
+set(CAST_WEB_SITE ${CAST_WEB_DIR}/web/site)
+set(cast_web_env ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}")
+cmake_host_system_information(RESULT cast_cores QUERY NUMBER_OF_LOGICAL_CORES)
+include(ExternalProject)
+ExternalProject_Add(web
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CAST_WEB_DIR}
+  CONFIGURE_COMMAND ${cast_web_env} ${EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
+    -DCMAKE_BUILD_TYPE=Release
+  BUILD_COMMAND ${cast_web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${cast_cores}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  USES_TERMINAL_BUILD ON)
+install(DIRECTORY ${CAST_WEB_SITE}/ DESTINATION share/raycasting/web)

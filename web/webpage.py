@@ -1,0 +1,189 @@
+"""The page's own tests (webtest.py page): the list and the addresses, the
+buttons, bspcast's map from the file chooser and from a drop, a bad map's
+diagnostics, and the keys that must not scroll the page."""
+import base64
+import json
+import os
+import subprocess
+import tempfile
+import time
+
+import webtest
+from webtest import Player, browser_at, page_picture, parse_script, png_rgb, start_program
+
+PROGRAMS = ["blockcast", "vectorcast", "sectorcast", "bspcast", "objectcast", "polycast",
+            "voxelgrid", "voxelmouse", "voxelcave"]
+SIZES = {"polycast": (800, 600), "voxelmouse": (800, 600), "voxelcave": (800, 600)}
+
+
+class Checks:
+    def __init__(self):
+        self.failures = 0
+
+    def check(self, ok, what):
+        print(("ok   " if ok else "FAIL ") + what)
+        if not ok:
+            self.failures += 1
+        return ok
+
+
+def click(b, selector):
+    """A real mouse click in the middle of the element."""
+    element = f"document.querySelector({json.dumps(selector)})"
+    b.eval(f"{element}.scrollIntoView({{block: 'center'}})")
+    r = b.eval(f"(() => {{ const r = {element}"
+               ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+    for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+        b.send("Input.dispatchMouseEvent", type=kind, x=r[0], y=r[1], button="left",
+               buttons=1 if kind == "mousePressed" else 0, clickCount=1)
+
+
+def running(b, program, frames=5):
+    """The program is on screen, at its size, and its loop turns."""
+    b.wait_for(f"castTest.pumps >= {frames}", seconds=30, what=f"{program} to run")
+    size = b.eval("[document.getElementById('screen').width, "
+                  "document.getElementById('screen').height]")
+    return (not b.eval("document.getElementById('player').hidden")
+            and tuple(size) == SIZES.get(program, (640, 480))
+            and b.eval("document.title").endswith(program))
+
+
+def list_and_addresses(b, url, checks, shots):
+    b.open(url)
+    items = b.eval("[...document.querySelectorAll('#programs a')].map(a => "
+                   "[a.getAttribute('href'), a.querySelector('img').complete && "
+                   "a.querySelector('img').naturalWidth > 0, a.textContent.length > 20])")
+    checks.check([i[0] for i in items] == ["#" + p for p in PROGRAMS]
+                 and all(i[1] and i[2] for i in items),
+                 "the list shows the nine programs, each with its picture and a line")
+    for program in PROGRAMS:
+        b.open(url)
+        click(b, f"#programs a[href='#{program}']")
+        ok = running(b, program, 30)
+        if ok and shots:
+            time.sleep(0.3)
+            shot = b.send("Page.captureScreenshot", format="png")
+            with open(os.path.join(shots, program + ".png"), "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+        click(b, "#back")
+        back = b.wait_for("!document.getElementById('list').hidden", what="the list again")
+        checks.check(ok and back, f"{program} starts from the list and the link leads back")
+    for program in PROGRAMS:
+        b.open(f"{url}#{program}")
+        checks.check(running(b, program), f"{program} starts from its own address #{program}")
+
+
+def buttons(b, url, checks, work):
+    start_program(b, url, "voxelcave", "test&seed=1")
+    Player(b).play(parse_script("1 mouse=400,300,0\n4\n10 Up\n"))
+    click(b, "#fullscreen")
+    full = b.wait_for("document.fullscreenElement && document.fullscreenElement.id", seconds=10,
+                      what="fullscreen")
+    fits_js = ("(() => { const c = document.getElementById('screen').getBoundingClientRect();"
+               " return Math.abs(c.width / c.height - 4 / 3) < 0.01 &&"
+               " (Math.abs(c.width - innerWidth) <= 1 || Math.abs(c.height - innerHeight) <= 1);"
+               " })()")
+    try:
+        fits = b.wait_for(fits_js, seconds=5, what="the canvas to fill the screen")
+    except AssertionError:
+        fits = False
+    checks.check(full == "stage" and fits, "Fullscreen shows the canvas alone, scaled, aspect kept")
+    # Esc in fullscreen is the browser's: the program does not end with it.
+    pumps = b.eval("castTest.pumps")
+    webtest.key_event(b, "keyDown", webtest.key_of("ESC"), 0)
+    b.eval("castTest.step()")
+    webtest.key_event(b, "keyUp", webtest.key_of("ESC"), 0)
+    b.eval("castTest.step()")
+    checks.check(b.eval("castTest.pumps") == pumps + 2 and
+                 b.eval("document.getElementById('status').hidden"),
+                 "Esc in fullscreen does not end the program")
+    # The button is under the stage now.
+    b.eval("document.fullscreenElement ? document.exitFullscreen().then(() => true) : true")
+    b.wait_for("!document.fullscreenElement", seconds=10, what="fullscreen to end")
+
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads)
+    b.send("Page.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+    click(b, "#save")
+    saved = os.path.join(downloads, "voxelcave-001.png")
+    for _ in range(100):
+        if os.path.exists(saved):
+            break
+        time.sleep(0.1)
+    ok = os.path.exists(saved)
+    if ok:
+        time.sleep(0.2)
+        got, w, h = png_rgb(saved)
+        shown, sw, sh = page_picture(b)
+        ok = (w, h) == (sw, sh) and got == shown
+    checks.check(ok, "Save PNG downloads voxelcave-001.png, the picture the canvas shows")
+
+    # The program's keys do not scroll a page taller than the window.
+    b.eval("document.body.style.minHeight = '4000px'; scrollTo(0, 0); true")
+    for key in ("DOWN", "SPACE", "UP"):
+        webtest.key_event(b, "keyDown", webtest.key_of(key), 0)
+        webtest.key_event(b, "keyUp", webtest.key_of(key), 0)
+    checks.check(b.eval("scrollY") == 0, "Down, Space and Up do not scroll the page")
+
+
+def castrun_with_map(castrun, map_text, script, work):
+    """castrun's bspcast on that map: its picture and what it says on stderr."""
+    folder = tempfile.mkdtemp(dir=work)
+    with open(os.path.join(folder, "bigcastl.txt"), "w") as f:
+        f.write(map_text)
+    png = os.path.join(folder, "out.png")
+    done = subprocess.run([castrun, "bspcast", "--seed", "1", "--script", script, "--png", png],
+                          cwd=folder, capture_output=True, text=True, check=True)
+    return png_rgb(png)[0], done.stderr.strip()
+
+
+def maps(b, url, castrun, source, checks, work):
+    with open(os.path.join(source, "bspcast", "bigcastl.txt")) as f:
+        castle = f.read()
+    lines = castle.split("\n")
+    turned = "\n".join(["90 view_angle" if l.strip() == "0 view_angle" else l for l in lines])
+    bad = "\n".join(lines[:9]) + "\nnot a number\n"
+    script = os.path.join(work, "map.script")
+    with open(script, "w") as f:
+        f.write("30 Up\n4 Left\n")
+    cases = [("turned.txt", turned, "the file chooser"), ("bad-map.txt", bad, "a bad map"),
+             ("dropped.txt", turned, "a drop")]
+    for name, text, how in cases:
+        path = os.path.join(work, name)
+        with open(path, "w") as f:
+            f.write(text)
+        start_program(b, url, "bspcast", "test&seed=1")
+        if how == "a drop":
+            r = b.eval("(() => { const r = document.getElementById('screen')"
+                       ".getBoundingClientRect(); return [r.left + 50, r.top + 50]; })()")
+            data = {"items": [], "files": [path], "dragOperationsMask": 1}
+            for kind in ("dragEnter", "dragOver", "drop"):
+                b.send("Input.dispatchDragEvent", type=kind, x=r[0], y=r[1], data=data)
+        else:
+            root = b.send("DOM.getDocument")["root"]["nodeId"]
+            node = b.send("DOM.querySelector", nodeId=root, selector="#map-file")["nodeId"]
+            b.send("DOM.setFileInputFiles", files=[path], nodeId=node)
+        b.wait_for(f"document.getElementById('map-name').textContent === '{name}'"
+                   " && castTest.pumps >= 1", what=f"bspcast to start again on {name}")
+        Player(b).play(parse_script("30 Up\n4 Left\n"))
+        expected, stderr = castrun_with_map(castrun, text, script, work)
+        got = page_picture(b)[0]
+        shown = b.eval("document.getElementById('messages').textContent").strip()
+        checks.check(got == expected and shown == stderr and (stderr != "") == (name == "bad-map.txt"),
+                     f"bspcast starts again on a map from {how} ({name}) as castrun does"
+                     + (f", showing: {shown.splitlines()[0]}" if shown else ""))
+    click(b, "#castle")
+    b.wait_for("document.getElementById('map-name').textContent.startsWith('the castle')",
+               what="the castle again")
+
+
+def run(site, castrun, source, shots):
+    checks = Checks()
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+    with browser_at(site) as (b, url), tempfile.TemporaryDirectory() as work:
+        b.send("DOM.enable")
+        list_and_addresses(b, url, checks, shots)
+        buttons(b, url, checks, work)
+        maps(b, url, castrun, source, checks, work)
+    return checks.failures
