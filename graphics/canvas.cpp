@@ -6,6 +6,8 @@
 #include <cassert>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "graphics/backend.h"
 #include "graphics/text.h"
@@ -86,10 +88,49 @@ std::uint32_t white() {
     return canvas.true_colour ? 0xFFFFFFu : rgb_colour(255, 255, 255);
 }
 
+// Pixels from one row of a page to the next: the row rounded up to whole
+// cache lines, and to an odd number of them.
+int row_stride(int width, int pixel_bytes) {
+    int lines = (width * pixel_bytes + cache_line_bytes - 1) / cache_line_bytes;
+    if (lines % 2 == 0) ++lines;
+    return lines * cache_line_bytes / pixel_bytes;
+}
+
+// Calls visit with the drawing page's first pixel as the mode's pixel type,
+// std::uint8_t* or std::uint32_t*, so that one loop serves both formats. The
+// loops copy what they need of the canvas into locals first: a store through
+// either pointer may alias the canvas's own fields.
+template <typename Visit>
+void with_draw_page(Visit visit) {
+    if (canvas.true_colour) {
+        visit(canvas.words(canvas.draw_page));
+    } else {
+        visit(canvas.bytes(canvas.draw_page));
+    }
+}
+
 // One pixel of a line, clipped.
 inline void put(int x, int y, std::uint32_t c) {
     if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
-    canvas.draw_pixels()[static_cast<std::size_t>(y) * canvas.width + x] = c;
+    canvas.set_value(canvas.draw_page, x, y, c);
+}
+
+// The general case of fill_rect: any rectangle, clipped to the page.
+[[gnu::noinline]] void fill_clipped(int x1, int y1, int x2, int y2, std::uint32_t c) {
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, canvas.width - 1);
+    y2 = std::min(y2, canvas.height - 1);
+    if (x1 > x2 || y1 > y2) return;
+    canvas.touch();
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+    const std::size_t first = canvas.offset(x1, y1);
+    const int n = x2 - x1 + 1, rows = y2 - y1 + 1;
+    with_draw_page([=](auto* page) {
+        using Pixel = std::remove_pointer_t<decltype(page)>;
+        Pixel* row = page + first;
+        for (int y = 0; y < rows; ++y, row += stride) std::fill_n(row, n, static_cast<Pixel>(c));
+    });
 }
 
 // Visits the pixels of the line from (x1, y1) to (x2, y2) in order,
@@ -133,6 +174,24 @@ int Input::pop_key() {
     queue_head = (queue_head + 1) % key_queue_size;
     --queue_count;
     return code;
+}
+
+void Canvas::fill_page(int page, std::uint32_t v) {
+    auto& words = pages[static_cast<std::size_t>(page)];
+    if (true_colour) {
+        std::fill(words.begin(), words.end(), v);
+    } else {
+        std::memset(words.data(), static_cast<int>(v & 0xFFu), words.size() * sizeof words[0]);
+    }
+}
+
+std::vector<std::uint32_t> Canvas::values(int page) const {
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) out.push_back(value(page, x, y));
+    }
+    return out;
 }
 
 std::array<Rgb, 256> default_palette() {
@@ -182,7 +241,11 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
     canvas.width = width;
     canvas.height = height;
     canvas.title = title != nullptr ? title : "";
-    for (auto& page : canvas.pages) page.assign(static_cast<std::size_t>(width) * height, 0u);
+    const int pixel_bytes = true_colour ? 4 : 1;
+    canvas.stride = row_stride(width, pixel_bytes);
+    const std::size_t page_bytes = static_cast<std::size_t>(canvas.stride) * pixel_bytes *
+                                   static_cast<std::size_t>(height);
+    for (auto& page : canvas.pages) page.assign(page_bytes / sizeof page[0], 0u);
     canvas.draw_page = canvas.show_page = 0;
     canvas.palette = default_palette();
     ++canvas.palette_generation;
@@ -200,9 +263,7 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
 }
 
 Rgb page_rgb(int page, int x, int y) {
-    const std::uint32_t v =
-        canvas
-            .pages[static_cast<std::size_t>(page)][static_cast<std::size_t>(y) * canvas.width + x];
+    const std::uint32_t v = canvas.value(page, x, y);
     if (canvas.true_colour) {
         return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
                 static_cast<std::uint8_t>((v >> 16) & 0xFF)};
@@ -211,12 +272,19 @@ Rgb page_rgb(int page, int x, int y) {
 }
 
 void shown_to_argb(std::uint32_t* out) {
-    const std::uint32_t* src = canvas.pages[static_cast<std::size_t>(canvas.show_page)].data();
-    const std::size_t n = static_cast<std::size_t>(canvas.width) * canvas.height;
+    shown_to_argb(out, canvas.width);
+}
+
+void shown_to_argb(std::uint32_t* out, int out_stride) {
+    const int width = canvas.width, height = canvas.height;
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride);
     if (canvas.true_colour) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t v = src[i];
-            out[i] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+        const std::uint32_t* src = canvas.words(canvas.show_page);
+        for (int y = 0; y < height; ++y, src += stride, out += out_stride) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v = src[x];
+                out[x] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+            }
         }
         return;
     }
@@ -225,7 +293,10 @@ void shown_to_argb(std::uint32_t* out) {
         const Rgb& p = canvas.palette[i];
         lut[i] = 0xFF000000u | std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b;
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = lut[src[i] & 0xFF];
+    const std::uint8_t* src = canvas.bytes(canvas.show_page);
+    for (int y = 0; y < height; ++y, src += stride, out += out_stride) {
+        for (int x = 0; x < width; ++x) out[x] = lut[src[x]];
+    }
 }
 
 // --- window.h: the operations every backend shares ---
@@ -234,7 +305,6 @@ void open_window(int driver, int mode, const char* title) {
     const ModeSize size = mode_size(mode);
     reset_canvas(size.width, size.height, driver == 9, title);
     seed_random(unseeded_state);  // a new window starts the sequence afresh
-    load_font();
     backend::open(title, size.width, size.height);
 }
 
@@ -254,8 +324,7 @@ void set_show_page(int page) {
 }
 
 void clear_page() {
-    auto& page = canvas.pages[static_cast<std::size_t>(canvas.draw_page)];
-    std::fill(page.begin(), page.end(), 0u);
+    canvas.fill_page(canvas.draw_page, 0);
     canvas.touch();
 }
 
@@ -267,8 +336,13 @@ int max_y() {
 }
 
 void plot_pixel(int x, int y, std::uint32_t colour) {
-    put(x, y, canvas.reduce(colour));
+    // One compare per axis: a negative coordinate is a large unsigned one.
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(canvas.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(canvas.height)) {
+        return;
+    }
     canvas.touch();
+    canvas.set_value(canvas.draw_page, x, y, canvas.reduce(colour));
 }
 
 void set_fill(int pattern, std::uint32_t colour) {
@@ -279,16 +353,25 @@ void set_fill(int pattern, std::uint32_t colour) {
 void fill_rect(int x1, int y1, int x2, int y2) {
     if (canvas.fill_pattern == 9) return;  // no fill
     const std::uint32_t c = canvas.fill_pattern == 0 ? 0u : canvas.fill_colour;
+    // The lean path: plot_block's 3 x 3 square wholly inside a palette page,
+    // with no observer. The differences are taken unsigned, so that no corner
+    // can overflow them.
+    if (static_cast<unsigned>(x2) - static_cast<unsigned>(x1) == 2u &&
+        static_cast<unsigned>(y2) - static_cast<unsigned>(y1) == 2u &&
+        static_cast<unsigned>(x1) < static_cast<unsigned>(canvas.width) &&
+        static_cast<unsigned>(x2) < static_cast<unsigned>(canvas.width) &&
+        static_cast<unsigned>(y1) < static_cast<unsigned>(canvas.height) &&
+        static_cast<unsigned>(y2) < static_cast<unsigned>(canvas.height) &&
+        !canvas.true_colour && fill_rect_observer == nullptr) {
+        canvas.touch();
+        const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+        std::uint8_t* p = canvas.bytes(canvas.draw_page) + canvas.offset(x1, y1);
+        const auto b = static_cast<std::uint8_t>(c);
+        for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
+        return;
+    }
     if (fill_rect_observer != nullptr) fill_rect_observer(x1, y1, x2, y2, c);
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, canvas.width - 1);
-    y2 = std::min(y2, canvas.height - 1);
-    if (x1 > x2 || y1 > y2) return;
-    std::uint32_t* row = canvas.draw_pixels() + static_cast<std::size_t>(y1) * canvas.width + x1;
-    const int n = x2 - x1 + 1;
-    for (int y = y1; y <= y2; ++y, row += canvas.width) std::fill_n(row, n, c);
-    canvas.touch();
+    fill_clipped(x1, y1, x2, y2, c);
 }
 
 void set_pen_colour(std::uint32_t colour) {
@@ -310,9 +393,14 @@ void draw_line(int x1, int y1, int x2, int y2) {
             int top = std::max(std::min(y1, y2), 0),
                 bottom = std::min(std::max(y1, y2), canvas.height - 1);
             if (top > bottom) return;  // wholly above or below: no pointer past the page
-            std::uint32_t* p =
-                canvas.draw_pixels() + static_cast<std::size_t>(top) * canvas.width + x1;
-            for (int y = top; y <= bottom; ++y, p += canvas.width) *p = c;
+            const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+            const std::size_t first = canvas.offset(x1, top);
+            const int n = bottom - top + 1;
+            with_draw_page([=](auto* page) {
+                using Pixel = std::remove_pointer_t<decltype(page)>;
+                Pixel* p = page + first;
+                for (int i = 0; i < n; ++i, p += stride) *p = static_cast<Pixel>(c);
+            });
         } else if (x1 != x2) {
             walk_line(x1, y1, x2, y2, [c](int x, int y, bool) { put(x, y, c); });
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,15 +20,25 @@ struct Rgb {
 constexpr int page_count = 4;
 constexpr int key_queue_size = 31;
 
+// A cache line, and a row's stride in whole lines: see Canvas::stride.
+constexpr int cache_line_bytes = 64;
+
 struct Canvas {
     bool open = false;
     bool true_colour = false;
     int width = 0, height = 0;  // client size, pixels
     std::string title;
 
-    // A page holds a palette index (palette mode) or 0xBBGGRR (true colour)
-    // per pixel, row by row.
+    // A page holds, row by row, a palette index per pixel in one byte
+    // (palette mode) or 0xBBGGRR in one 32-bit word (true colour); the
+    // palette is applied only when a page is shown or written. Rows are
+    // `stride` pixels apart: the row rounded up to an odd number of cache
+    // lines, so that a column of stores spreads over every set of the cache
+    // instead of evicting itself (640 or 800 pixels a row would use a few).
+    // The storage is words in both modes; palette mode views it as bytes.
+    // Read and write pixels through value(), set_value() and fill_page().
     std::array<std::vector<std::uint32_t>, page_count> pages;
+    int stride = 0;  // pixels from one row to the next
     int draw_page = 0, show_page = 0;
     std::array<Rgb, 256> palette{};
     std::uint32_t palette_generation = 0;  // bumped by every palette change
@@ -44,7 +55,35 @@ struct Canvas {
     // it was last presented.
     bool shown_dirty = false;
 
-    std::uint32_t* draw_pixels() { return pages[draw_page].data(); }
+    std::uint32_t* words(int page) { return pages[static_cast<std::size_t>(page)].data(); }
+    std::uint8_t* bytes(int page) { return reinterpret_cast<std::uint8_t*>(words(page)); }
+    const std::uint32_t* words(int page) const {
+        return pages[static_cast<std::size_t>(page)].data();
+    }
+    const std::uint8_t* bytes(int page) const {
+        return reinterpret_cast<const std::uint8_t*>(words(page));
+    }
+    std::size_t offset(int x, int y) const {
+        assert(x >= 0 && x < width && y >= 0 && y < height);  // a pixel of the page
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+               static_cast<std::size_t>(x);
+    }
+    // The value pixel (x, y) of a page holds: a palette index, or 0xBBGGRR.
+    std::uint32_t value(int page, int x, int y) const {
+        return true_colour ? words(page)[offset(x, y)] : bytes(page)[offset(x, y)];
+    }
+    void set_value(int page, int x, int y, std::uint32_t v) {
+        if (true_colour) {
+            words(page)[offset(x, y)] = v;
+        } else {
+            bytes(page)[offset(x, y)] = static_cast<std::uint8_t>(v);
+        }
+    }
+    // Every pixel of a page to v (already reduced to the mode's range).
+    void fill_page(int page, std::uint32_t v);
+    // A page's values row by row, width x height without the rows' padding.
+    std::vector<std::uint32_t> values(int page) const;
+
     void touch() {
         if (draw_page == show_page) shown_dirty = true;
     }
@@ -87,8 +126,10 @@ inline Rgb shown_rgb(int x, int y) {
     return page_rgb(canvas.show_page, x, y);
 }
 
-// The shown page as 0xRRGGBB words, row by row (what a window shows).
+// The shown page as 0xFFRRGGBB words, row by row (what a window shows):
+// width x height words, or rows out_stride words apart.
 void shown_to_argb(std::uint32_t* out);
+void shown_to_argb(std::uint32_t* out, int out_stride);
 
 // Writes the shown page as an 8-bit RGB PNG; false with a reason on failure.
 bool write_png(const std::string& path, std::string& error);

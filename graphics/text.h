@@ -8,11 +8,8 @@ namespace graphics {
 // Returns false when nothing could be drawn (no font on the machine).
 bool render_text(int x, int y, const char* text, int height, int horizontal, int vertical);
 
-// Finds and opens the font now rather than at the first text drawn.
-void load_font();
-
-// Renders the glyphs of that character height now rather than at the first
-// text drawn in it.
+// Finds the font (the first time) and renders the glyphs of that character
+// height now rather than at the first text drawn in it.
 void prepare_text(int height);
 
 }  // namespace graphics

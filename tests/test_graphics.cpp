@@ -22,8 +22,7 @@ class Window : public ::testing::Test {
     }
     static std::uint32_t at(int x, int y, int page = -1) {
         const int p = page < 0 ? canvas.draw_page : page;
-        return canvas
-            .pages[static_cast<std::size_t>(p)][static_cast<std::size_t>(y) * canvas.width + x];
+        return canvas.value(p, x, y);
     }
     // The set of pixels of the drawing page that are not 0.
     static std::set<std::pair<int, int>> painted() {
