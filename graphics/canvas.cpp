@@ -6,7 +6,6 @@
 #include <cassert>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <type_traits>
 
 #include "graphics/backend.h"
@@ -17,6 +16,8 @@ namespace graphics {
 
 Canvas canvas;
 Input input;
+std::array<std::array<Index, index_page_size>, page_count> index_pages;
+std::array<std::array<Bgr, rgb_page_size>, page_count> rgb_pages;
 FillRectObserver fill_rect_observer = nullptr;
 
 namespace {
@@ -88,24 +89,15 @@ std::uint32_t white() {
     return canvas.true_colour ? 0xFFFFFFu : rgb_colour(255, 255, 255);
 }
 
-// Pixels from one row of a page to the next: the row rounded up to whole
-// cache lines, and to an odd number of them.
-int row_stride(int width, int pixel_bytes) {
-    int lines = (width * pixel_bytes + cache_line_bytes - 1) / cache_line_bytes;
-    if (lines % 2 == 0) ++lines;
-    return lines * cache_line_bytes / pixel_bytes;
-}
-
 // Calls visit with the drawing page's first pixel as the mode's pixel type,
-// std::uint8_t* or std::uint32_t*, so that one loop serves both formats. The
-// loops copy what they need of the canvas into locals first: a store through
-// either pointer may alias the canvas's own fields.
+// Index* or Bgr*, so that one loop serves both formats. The loops copy what
+// they need of the canvas into locals first.
 template <typename Visit>
 void with_draw_page(Visit visit) {
     if (canvas.true_colour) {
-        visit(canvas.words(canvas.draw_page));
+        visit(canvas.rgb_page(canvas.draw_page));
     } else {
-        visit(canvas.bytes(canvas.draw_page));
+        visit(canvas.index_page(canvas.draw_page));
     }
 }
 
@@ -177,11 +169,10 @@ int Input::pop_key() {
 }
 
 void Canvas::fill_page(int page, std::uint32_t v) {
-    auto& words = pages[static_cast<std::size_t>(page)];
     if (true_colour) {
-        std::fill(words.begin(), words.end(), v);
+        std::fill_n(rgb_page(page), page_size(), static_cast<Bgr>(v));
     } else {
-        std::memset(words.data(), static_cast<int>(v & 0xFFu), words.size() * sizeof words[0]);
+        std::fill_n(index_page(page), page_size(), static_cast<Index>(v));
     }
 }
 
@@ -238,14 +229,12 @@ std::array<Rgb, 256> default_palette() {
 void reset_canvas(int width, int height, bool true_colour, const char* title) {
     canvas.open = true;
     canvas.true_colour = true_colour;
-    canvas.width = width;
-    canvas.height = height;
+    // Guards a size beyond the pages' storage: only the modes' sizes come here.
+    canvas.width = std::min(width, max_width);
+    canvas.height = std::min(height, max_height);
     canvas.title = title != nullptr ? title : "";
-    const int pixel_bytes = true_colour ? 4 : 1;
-    canvas.stride = row_stride(width, pixel_bytes);
-    const std::size_t page_bytes = static_cast<std::size_t>(canvas.stride) * pixel_bytes *
-                                   static_cast<std::size_t>(height);
-    for (auto& page : canvas.pages) page.assign(page_bytes / sizeof page[0], 0u);
+    canvas.stride = row_stride(canvas.width, true_colour ? 4 : 1);
+    for (int p = 0; p < page_count; ++p) canvas.fill_page(p, 0);
     canvas.draw_page = canvas.show_page = 0;
     canvas.palette = default_palette();
     ++canvas.palette_generation;
@@ -279,10 +268,10 @@ void shown_to_argb(std::uint32_t* out, int out_stride) {
     const int width = canvas.width, height = canvas.height;
     const std::size_t stride = static_cast<std::size_t>(canvas.stride);
     if (canvas.true_colour) {
-        const std::uint32_t* src = canvas.words(canvas.show_page);
+        const Bgr* src = canvas.rgb_page(canvas.show_page);
         for (int y = 0; y < height; ++y, src += stride, out += out_stride) {
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t v = src[x];
+                const auto v = static_cast<std::uint32_t>(src[x]);
                 out[x] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
             }
         }
@@ -293,9 +282,9 @@ void shown_to_argb(std::uint32_t* out, int out_stride) {
         const Rgb& p = canvas.palette[i];
         lut[i] = 0xFF000000u | std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b;
     }
-    const std::uint8_t* src = canvas.bytes(canvas.show_page);
+    const Index* src = canvas.index_page(canvas.show_page);
     for (int y = 0; y < height; ++y, src += stride, out += out_stride) {
-        for (int x = 0; x < width; ++x) out[x] = lut[src[x]];
+        for (int x = 0; x < width; ++x) out[x] = lut[static_cast<std::size_t>(src[x])];
     }
 }
 
@@ -365,8 +354,8 @@ void fill_rect(int x1, int y1, int x2, int y2) {
         !canvas.true_colour && fill_rect_observer == nullptr) {
         canvas.touch();
         const std::size_t stride = static_cast<std::size_t>(canvas.stride);
-        std::uint8_t* p = canvas.bytes(canvas.draw_page) + canvas.offset(x1, y1);
-        const auto b = static_cast<std::uint8_t>(c);
+        Index* p = canvas.index_page(canvas.draw_page) + canvas.offset(x1, y1);
+        const auto b = static_cast<Index>(c);
         for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
         return;
     }

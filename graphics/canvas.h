@@ -20,8 +20,34 @@ struct Rgb {
 constexpr int page_count = 4;
 constexpr int key_queue_size = 31;
 
-// A cache line, and a row's stride in whole lines: see Canvas::stride.
-constexpr int cache_line_bytes = 64;
+// A pixel as a page stores it: a palette index, or 0xBBGGRR.
+enum class Index : std::uint8_t {};
+enum class Bgr : std::uint32_t {};
+
+// Pixels from one row of a page to the next: the row rounded up to whole
+// cache lines, and to an odd number of them, so that a column of stores
+// spreads over every set of the cache instead of evicting itself (rows of
+// 640 or 800 pixels would use only a few of the sets).
+constexpr int row_stride(int width, int pixel_bytes) {
+    constexpr int cache_line_bytes = 64;
+    int lines = (width * pixel_bytes + cache_line_bytes - 1) / cache_line_bytes;
+    if (lines % 2 == 0) ++lines;
+    return lines * cache_line_bytes / pixel_bytes;
+}
+
+// The largest window (mode 8): the pages' storage is sized for it.
+constexpr int max_width = 1280, max_height = 1024;
+constexpr std::size_t index_page_size =
+    static_cast<std::size_t>(row_stride(max_width, 1)) * max_height;
+constexpr std::size_t rgb_page_size =
+    static_cast<std::size_t>(row_stride(max_width, 4)) * max_height;
+
+// The pixels of the four pages, in palette mode or in true colour. Fixed
+// arrays of their own rather than the canvas's vectors: the compiler then
+// knows that a store into a page changes none of the canvas's fields, and
+// keeps them in registers through a column of inlined plot_pixel calls.
+extern std::array<std::array<Index, index_page_size>, page_count> index_pages;
+extern std::array<std::array<Bgr, rgb_page_size>, page_count> rgb_pages;
 
 struct Canvas {
     bool open = false;
@@ -30,14 +56,10 @@ struct Canvas {
     std::string title;
 
     // A page holds, row by row, a palette index per pixel in one byte
-    // (palette mode) or 0xBBGGRR in one 32-bit word (true colour); the
-    // palette is applied only when a page is shown or written. Rows are
-    // `stride` pixels apart: the row rounded up to an odd number of cache
-    // lines, so that a column of stores spreads over every set of the cache
-    // instead of evicting itself (640 or 800 pixels a row would use a few).
-    // The storage is words in both modes; palette mode views it as bytes.
-    // Read and write pixels through value(), set_value() and fill_page().
-    std::array<std::vector<std::uint32_t>, page_count> pages;
+    // (palette mode, index_pages) or 0xBBGGRR in one 32-bit word (true
+    // colour, rgb_pages); the palette is applied only when a page is shown or
+    // written. Rows are `stride` pixels apart (see row_stride). Read and
+    // write pixels through value(), set_value() and fill_page().
     int stride = 0;  // pixels from one row to the next
     int draw_page = 0, show_page = 0;
     std::array<Rgb, 256> palette{};
@@ -55,13 +77,11 @@ struct Canvas {
     // it was last presented.
     bool shown_dirty = false;
 
-    std::uint32_t* words(int page) { return pages[static_cast<std::size_t>(page)].data(); }
-    std::uint8_t* bytes(int page) { return reinterpret_cast<std::uint8_t*>(words(page)); }
-    const std::uint32_t* words(int page) const {
-        return pages[static_cast<std::size_t>(page)].data();
-    }
-    const std::uint8_t* bytes(int page) const {
-        return reinterpret_cast<const std::uint8_t*>(words(page));
+    static Index* index_page(int page) { return index_pages[static_cast<std::size_t>(page)].data(); }
+    static Bgr* rgb_page(int page) { return rgb_pages[static_cast<std::size_t>(page)].data(); }
+    // Pixels of a page in use: its rows, padding included.
+    std::size_t page_size() const {
+        return static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     }
     std::size_t offset(int x, int y) const {
         assert(x >= 0 && x < width && y >= 0 && y < height);  // a pixel of the page
@@ -70,13 +90,14 @@ struct Canvas {
     }
     // The value pixel (x, y) of a page holds: a palette index, or 0xBBGGRR.
     std::uint32_t value(int page, int x, int y) const {
-        return true_colour ? words(page)[offset(x, y)] : bytes(page)[offset(x, y)];
+        return true_colour ? static_cast<std::uint32_t>(rgb_page(page)[offset(x, y)])
+                           : static_cast<std::uint32_t>(index_page(page)[offset(x, y)]);
     }
     void set_value(int page, int x, int y, std::uint32_t v) {
         if (true_colour) {
-            words(page)[offset(x, y)] = v;
+            rgb_page(page)[offset(x, y)] = static_cast<Bgr>(v);
         } else {
-            bytes(page)[offset(x, y)] = static_cast<std::uint8_t>(v);
+            index_page(page)[offset(x, y)] = static_cast<Index>(v);
         }
     }
     // Every pixel of a page to v (already reduced to the mode's range).
