@@ -87,7 +87,7 @@ for build in "${builds[@]}"; do
         [ -d "$root/$program" ] || continue
         m=${ms["$build|$floor_name"]}
         f=${floor["$build|$floor_name"]}
-        fps=$(awk -v m="$m" 'BEGIN { printf "%.0f", m > 0 ? 1000 / m : 0 }')
+        fps=$(awk -v m="$m" 'BEGIN { printf "%.0f", (m > 0 ? 1000 / m : 0) }')
         ratio=$(awk -v m="$m" -v f="$f" 'BEGIN { if (f + 0 > 0) printf "%.2f", m / f; else print "-" }')
         printf '| %s | %s | %s | %s | %.3f | %s | %s | %s |\n' "$program" "$what" "$frames" "$fps" "$m" "$f" "$ratio" "$target"
     done

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "graphics/backend.h"
@@ -101,10 +102,42 @@ void with_draw_page(Visit visit) {
     }
 }
 
-// One pixel of a line, clipped.
-inline void put(int x, int y, std::uint32_t c) {
-    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
-    canvas.set_value(canvas.draw_page, x, y, c);
+// A function that stores colour c at a pixel of the drawing page, clipped to
+// the page, with the page's size held in locals.
+template <typename Pixel>
+auto clipped_put(Pixel* page, std::uint32_t c) {
+    const auto width = static_cast<unsigned>(canvas.width),
+               height = static_cast<unsigned>(canvas.height);
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+    const auto v = static_cast<Pixel>(c);
+    return [=](int x, int y) {
+        if (static_cast<unsigned>(x) >= width || static_cast<unsigned>(y) >= height) return;
+        page[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] = v;
+    };
+}
+
+// Rows of a palette page up to this many pixels wide are filled by
+// fill_short_row.
+constexpr int narrow_rect = 16;
+
+// Pixels row[0 .. n - 1] of a palette page to v, for 1 <= n <= 16, in two
+// stores that may overlap: a memset call would cost more than its few stores.
+template <typename Word>
+void fill_two_words(Index* row, int n, Index v) {
+    const Word word = static_cast<Word>(0x0101010101010101ull * static_cast<std::uint8_t>(v));
+    std::memcpy(row, &word, sizeof word);
+    std::memcpy(row + n - static_cast<int>(sizeof word), &word, sizeof word);
+}
+void fill_short_row(Index* row, int n, Index v) {
+    if (n >= 8) {
+        fill_two_words<std::uint64_t>(row, n, v);
+    } else if (n >= 4) {
+        fill_two_words<std::uint32_t>(row, n, v);
+    } else if (n >= 2) {
+        fill_two_words<std::uint16_t>(row, n, v);
+    } else {
+        row[0] = v;
+    }
 }
 
 // The general case of fill_rect: any rectangle, clipped to the page.
@@ -120,8 +153,15 @@ inline void put(int x, int y, std::uint32_t c) {
     const int n = x2 - x1 + 1, rows = y2 - y1 + 1;
     with_draw_page([=](auto* page) {
         using Pixel = std::remove_pointer_t<decltype(page)>;
+        const auto v = static_cast<Pixel>(c);
         Pixel* row = page + first;
-        for (int y = 0; y < rows; ++y, row += stride) std::fill_n(row, n, static_cast<Pixel>(c));
+        if constexpr (std::is_same_v<Pixel, Index>) {
+            if (n <= narrow_rect) {
+                for (int y = 0; y < rows; ++y, row += stride) fill_short_row(row, n, v);
+                return;
+            }
+        }
+        for (int y = 0; y < rows; ++y, row += stride) std::fill_n(row, n, v);
     });
 }
 
@@ -391,22 +431,28 @@ void draw_line(int x1, int y1, int x2, int y2) {
                 for (int i = 0; i < n; ++i, p += stride) *p = static_cast<Pixel>(c);
             });
         } else if (x1 != x2) {
-            walk_line(x1, y1, x2, y2, [c](int x, int y, bool) { put(x, y, c); });
+            with_draw_page([=](auto* page) {
+                const auto put = clipped_put(page, c);
+                walk_line(x1, y1, x2, y2, [&](int x, int y, bool) { put(x, y); });
+            });
         }
     } else {
         // A thick line is three pixels across its major axis and stops short
         // of its end pixel.
         const bool mostly_horizontal = std::abs(x2 - x1) >= std::abs(y2 - y1);
         const int half = canvas.pen_width / 2;
-        walk_line(x1, y1, x2, y2, [&](int x, int y, bool last) {
-            if (last) return;
-            for (int k = -half; k <= half; ++k) {
-                if (mostly_horizontal) {
-                    put(x, y + k, c);
-                } else {
-                    put(x + k, y, c);
+        with_draw_page([=](auto* page) {
+            const auto put = clipped_put(page, c);
+            walk_line(x1, y1, x2, y2, [&](int x, int y, bool last) {
+                if (last) return;
+                for (int k = -half; k <= half; ++k) {
+                    if (mostly_horizontal) {
+                        put(x, y + k);
+                    } else {
+                        put(x + k, y);
+                    }
                 }
-            }
+            });
         });
     }
     canvas.touch();
