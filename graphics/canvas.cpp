@@ -18,7 +18,7 @@ namespace graphics {
 Canvas canvas;
 Input input;
 std::array<std::array<Index, index_page_size>, page_count> index_pages;
-std::array<std::array<Bgr, rgb_page_size>, page_count> rgb_pages;
+std::array<std::vector<Bgr>, page_count> rgb_pages;
 FillRectObserver fill_rect_observer = nullptr;
 
 namespace {
@@ -274,12 +274,21 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
     canvas.height = std::min(height, max_height);
     canvas.title = title != nullptr ? title : "";
     canvas.stride = row_stride(canvas.width, true_colour ? 4 : 1);
+    for (auto& page : rgb_pages) {
+        if (true_colour) {
+            page.resize(canvas.page_size());
+        } else {
+            std::vector<Bgr>().swap(page);  // a palette window holds none
+        }
+    }
     for (int p = 0; p < page_count; ++p) canvas.fill_page(p, 0);
     canvas.draw_page = canvas.show_page = 0;
     canvas.palette = default_palette();
     ++canvas.palette_generation;
-    canvas.fill_pattern = 1;
-    canvas.fill_colour = canvas.pen_colour = white();
+    canvas.lean_x_limit = static_cast<unsigned>(std::max(canvas.width - 2, 0));
+    canvas.lean_y_limit = static_cast<unsigned>(std::max(canvas.height - 2, 0));
+    set_fill(1, white());
+    canvas.pen_colour = white();
     canvas.pen_style = 0;
     canvas.pen_width = 1;
     canvas.pen_x = canvas.pen_y = 0;
@@ -377,28 +386,28 @@ void plot_pixel(int x, int y, std::uint32_t colour) {
 void set_fill(int pattern, std::uint32_t colour) {
     canvas.fill_pattern = pattern;
     canvas.fill_colour = canvas.reduce(colour);
+    canvas.lean_fill = !canvas.true_colour && pattern != 9;
+    canvas.lean_index = static_cast<Index>(pattern == 0 ? 0u : canvas.fill_colour);
 }
 
 void fill_rect(int x1, int y1, int x2, int y2) {
-    if (canvas.fill_pattern == 9) return;  // no fill
-    const std::uint32_t c = canvas.fill_pattern == 0 ? 0u : canvas.fill_colour;
     // The lean path: plot_block's 3 x 3 square wholly inside a palette page,
-    // with no observer. The differences are taken unsigned, so that no corner
-    // can overflow them.
-    if (static_cast<unsigned>(x2) - static_cast<unsigned>(x1) == 2u &&
+    // with no observer. Unsigned, a negative corner is out of the page, and
+    // no difference can overflow.
+    if (canvas.lean_fill && static_cast<unsigned>(x1) < canvas.lean_x_limit &&
+        static_cast<unsigned>(y1) < canvas.lean_y_limit &&
+        static_cast<unsigned>(x2) - static_cast<unsigned>(x1) == 2u &&
         static_cast<unsigned>(y2) - static_cast<unsigned>(y1) == 2u &&
-        static_cast<unsigned>(x1) < static_cast<unsigned>(canvas.width) &&
-        static_cast<unsigned>(x2) < static_cast<unsigned>(canvas.width) &&
-        static_cast<unsigned>(y1) < static_cast<unsigned>(canvas.height) &&
-        static_cast<unsigned>(y2) < static_cast<unsigned>(canvas.height) &&
-        !canvas.true_colour && fill_rect_observer == nullptr) {
+        fill_rect_observer == nullptr) {
         canvas.touch();
         const std::size_t stride = static_cast<std::size_t>(canvas.stride);
         Index* p = canvas.index_page(canvas.draw_page) + canvas.offset(x1, y1);
-        const auto b = static_cast<Index>(c);
+        const Index b = canvas.lean_index;
         for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
         return;
     }
+    if (canvas.fill_pattern == 9) return;  // no fill
+    const std::uint32_t c = canvas.fill_pattern == 0 ? 0u : canvas.fill_colour;
     if (fill_rect_observer != nullptr) fill_rect_observer(x1, y1, x2, y2, c);
     fill_clipped(x1, y1, x2, y2, c);
 }

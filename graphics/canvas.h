@@ -39,15 +39,14 @@ constexpr int row_stride(int width, int pixel_bytes) {
 constexpr int max_width = 1280, max_height = 1024;
 constexpr std::size_t index_page_size =
     static_cast<std::size_t>(row_stride(max_width, 1)) * max_height;
-constexpr std::size_t rgb_page_size =
-    static_cast<std::size_t>(row_stride(max_width, 4)) * max_height;
 
-// The pixels of the four pages, in palette mode or in true colour. Fixed
-// arrays of their own rather than the canvas's vectors: the compiler then
-// knows that a store into a page changes none of the canvas's fields, and
-// keeps them in registers through a column of inlined plot_pixel calls.
+// The pixels of the four pages. In palette mode, fixed arrays of their own
+// rather than vectors: the compiler then knows that a store into a page
+// changes none of the canvas's fields, and keeps them in registers through a
+// column of inlined plot_pixel calls. The true-colour pages, four times the
+// size and drawn into by whole lines, are allocated when such a window opens.
 extern std::array<std::array<Index, index_page_size>, page_count> index_pages;
-extern std::array<std::array<Bgr, rgb_page_size>, page_count> rgb_pages;
+extern std::array<std::vector<Bgr>, page_count> rgb_pages;
 
 struct Canvas {
     bool open = false;
@@ -67,6 +66,12 @@ struct Canvas {
 
     int fill_pattern = 1;
     std::uint32_t fill_colour = 0;  // already reduced to the mode's range
+    // fill_rect's lean path for plot_block's 3 x 3 square: set_fill says
+    // whether it may fill in palette mode and with what, and the square's
+    // left and top corners lie below these limits when it is wholly inside.
+    bool lean_fill = false;
+    Index lean_index{};
+    unsigned lean_x_limit = 0, lean_y_limit = 0;
     std::uint32_t pen_colour = 0;
     int pen_style = 0, pen_width = 1;
     int pen_x = 0, pen_y = 0;
@@ -77,7 +82,9 @@ struct Canvas {
     // it was last presented.
     bool shown_dirty = false;
 
-    static Index* index_page(int page) { return index_pages[static_cast<std::size_t>(page)].data(); }
+    static Index* index_page(int page) {
+        return index_pages[static_cast<std::size_t>(page)].data();
+    }
     static Bgr* rgb_page(int page) { return rgb_pages[static_cast<std::size_t>(page)].data(); }
     // Pixels of a page in use: its rows, padding included.
     std::size_t page_size() const {

@@ -409,7 +409,8 @@ TEST_F(Sectorcast, ThePortalWalkEndsAfter22Crossings) {
 
 TEST_F(Sectorcast, DescendingEndpointsDrawTheSameView) {
     draw();
-    const std::vector<std::uint32_t> ascending = graphics::canvas.values(graphics::canvas.draw_page);
+    const std::vector<std::uint32_t> ascending =
+        graphics::canvas.values(graphics::canvas.draw_page);
     for (Sector& sector : state->world.sectors) {
         for (Wall& w : sector.walls) w = wall(w.x2, w.y2, w.x1, w.y1, w.next_sector);
     }

@@ -30,15 +30,15 @@ namespace {
 struct Floor {
     const char* program;
     int driver, mode;
-    bool clear;      // clear_page after the flip
-    int rows;        // rows of big pixels the squares cover, column by column
-    long squares;    // plot_block squares
-    long rects;      // fill_rect rectangles rect_width x rect_height pixels
+    bool clear;    // clear_page after the flip
+    int rows;      // rows of big pixels the squares cover, column by column
+    long squares;  // plot_block squares
+    long rects;    // fill_rect rectangles rect_width x rect_height pixels
     int rect_width, rect_height;
-    long pixels;     // plot_pixel stores, column by column from the bottom up
-    long lines;      // vertical lines of line_length pixels, down the columns
+    long pixels;  // plot_pixel stores, column by column from the bottom up
+    long lines;   // vertical lines of line_length pixels, down the columns
     int line_length;
-    bool text;       // one line of text
+    bool text;  // one line of text
 };
 
 // Counted over each program's run in bench.sh (the mean per frame).
@@ -94,7 +94,8 @@ void draw_frame(const Floor& f, int& draw_page, int frame) {
     const long per_column = (f.pixels + width - 1) / width;
     for (long left = f.pixels; left > 0;) {
         for (int x = 0; x < width && left > 0; ++x) {
-            for (int y = std::min<long>(per_column, height - 1) - 1; y >= 0 && left > 0; --y, --left) {
+            for (int y = std::min<long>(per_column, height - 1) - 1; y >= 0 && left > 0;
+                 --y, --left) {
                 graphics::plot_pixel(x, y, static_cast<std::uint8_t>(colour + (y >> 4)));
             }
         }
@@ -103,8 +104,10 @@ void draw_frame(const Floor& f, int& draw_page, int frame) {
     for (long left = f.lines; left > 0;) {
         for (int x = 0; x < width && left > 0; ++x) {
             for (long k = 0, y = 0; k < lines_per_column && left > 0; ++k, --left) {
-                graphics::set_pen_colour(static_cast<std::uint32_t>(0x10101 * (colour + k)) & 0xFFFFFF);
-                graphics::draw_line(x, static_cast<int>(y), x, static_cast<int>(y) + f.line_length - 1);
+                graphics::set_pen_colour(static_cast<std::uint32_t>(0x10101 * (colour + k)) &
+                                         0xFFFFFF);
+                graphics::draw_line(x, static_cast<int>(y), x,
+                                    static_cast<int>(y) + f.line_length - 1);
                 y = (y + f.line_length) % height;
             }
         }
@@ -163,7 +166,8 @@ void peer_grid(std::vector<std::uint32_t>& page, double angle, const std::vector
         int mx = 32, my = 32;
         const double ddx = std::abs(1 / dx), ddy = std::abs(1 / dy);
         const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-        double tx = (dx < 0 ? px - mx : mx + 1 - px) * ddx, ty = (dy < 0 ? py - my : my + 1 - py) * ddy;
+        double tx = (dx < 0 ? px - mx : mx + 1 - px) * ddx,
+               ty = (dy < 0 ? py - my : my + 1 - py) * ddy;
         bool side = false;
         while (map[static_cast<std::size_t>(my * grid + mx)] == 0) {
             if (tx < ty) {
@@ -183,8 +187,10 @@ void peer_grid(std::vector<std::uint32_t>& page, double angle, const std::vector
         const int u = static_cast<int>((hit - std::floor(hit)) * 64);
         for (int y = 0; y < 240; ++y) {
             std::uint32_t c = 0x303030;
-            if (y >= bottom) c = 0x605040;
-            else if (y >= top) c = texture[static_cast<std::size_t>(u * 64 + (y - top) * 64 / (bottom - top))];
+            if (y >= bottom)
+                c = 0x605040;
+            else if (y >= top)
+                c = texture[static_cast<std::size_t>(u * 64 + (y - top) * 64 / (bottom - top))];
             std::uint32_t* p = page.data() + static_cast<std::size_t>(2 * y) * 640 + 2 * col;
             p[0] = p[1] = p[640] = p[641] = c;
         }
@@ -208,7 +214,8 @@ void peer_heightmap(std::vector<std::uint32_t>& page, int width, int columns, in
             z += slope;
             const int cx = static_cast<int>(x) & (grid - 1), cy = static_cast<int>(y) & (grid - 1);
             while (z < t.height[cx][cy] && row >= 0) {
-                std::uint32_t* p = page.data() + static_cast<std::size_t>(row * size) * width + col * size;
+                std::uint32_t* p =
+                    page.data() + static_cast<std::size_t>(row * size) * width + col * size;
                 for (int j = 0; j < size; ++j)
                     for (int i = 0; i < size; ++i) p[j * width + i] = t.colour[cx][cy];
                 --row;
@@ -217,7 +224,8 @@ void peer_heightmap(std::vector<std::uint32_t>& page, int width, int columns, in
             }
         }
         for (; size > 1 && row >= 0; --row) {
-            std::uint32_t* p = page.data() + static_cast<std::size_t>(row * size) * width + col * size;
+            std::uint32_t* p =
+                page.data() + static_cast<std::size_t>(row * size) * width + col * size;
             p[0] = p[1] = p[width] = p[width + 1] = 0x8080FF;
         }
     }
@@ -233,7 +241,8 @@ double run_peer(const std::string& name, int frames) {
     for (int i = 0; i < 300; ++i) map[static_cast<std::size_t>(std::rand() % (grid * grid))] = 1;
     map[32 * grid + 32] = 0;
     std::vector<std::uint32_t> texture(64 * 64);
-    for (std::size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    for (std::size_t i = 0; i < texture.size(); ++i)
+        texture[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     const Terrain terrain = make_terrain();
     std::uint32_t sink = 0;
     const double start = cpu_seconds();
@@ -283,11 +292,14 @@ int main(int argc, char** argv) {
             if (name == f.program) floor = &f;
         }
         if (floor == nullptr) {
-            std::fprintf(stderr, "usage: castfloor PROGRAM|--peer grid|heightmap|heightmap-full [--frames N]\n");
+            std::fprintf(
+                stderr,
+                "usage: castfloor PROGRAM|--peer grid|heightmap|heightmap-full [--frames N]\n");
             return 2;
         }
         seconds = run_floor(*floor, frames);
     }
-    std::printf("castfloor %s: %d frames, %.4f ms/frame CPU\n", name.c_str(), frames, seconds * 1000 / frames);
+    std::printf("castfloor %s: %d frames, %.4f ms/frame CPU\n", name.c_str(), frames,
+                seconds * 1000 / frames);
     return 0;
 }
