@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "graphics/memory_backend.h"
 #include "graphics/script.h"
 #include "graphics/window.h"
@@ -61,16 +62,6 @@ double cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-int16_t to_int16(std::int32_t v) {
-    return static_cast<std::int16_t>(v);
-}
-
-// common::plot_block, as the programs call it.
-void plot_block(std::int32_t x, std::int32_t y, std::uint8_t colour) {
-    graphics::set_fill(1, colour);
-    graphics::fill_rect(to_int16(2 * x), to_int16(2 * y), to_int16(2 * x + 2), to_int16(2 * y + 2));
-}
-
 // The loops walk the page as the programs do, column by column, with no
 // division per call, so that nearly all of the time is the layer's.
 void draw_frame(const Floor& f, int& draw_page, int frame) {
@@ -79,7 +70,7 @@ void draw_frame(const Floor& f, int& draw_page, int frame) {
     for (long left = f.squares; left > 0;) {
         for (std::int32_t x = 0; x < 320 && left > 0; ++x) {
             for (std::int32_t y = 0; y < f.rows && left > 0; ++y, --left) {
-                plot_block(x, y, static_cast<std::uint8_t>(colour + y));
+                common::plot_block(x, y, static_cast<std::uint8_t>(colour + y));
             }
         }
     }
