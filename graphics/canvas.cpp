@@ -386,15 +386,14 @@ void plot_pixel(int x, int y, std::uint32_t colour) {
 void set_fill(int pattern, std::uint32_t colour) {
     canvas.fill_pattern = pattern;
     canvas.fill_colour = canvas.reduce(colour);
-    canvas.lean_fill = !canvas.true_colour && pattern != 9;
-    canvas.lean_index = static_cast<Index>(pattern == 0 ? 0u : canvas.fill_colour);
 }
 
 void fill_rect(int x1, int y1, int x2, int y2) {
     // The lean path: plot_block's 3 x 3 square wholly inside a palette page,
     // with no observer. Unsigned, a negative corner is out of the page, and
     // no difference can overflow.
-    if (canvas.lean_fill && static_cast<unsigned>(x1) < canvas.lean_x_limit &&
+    if (!canvas.true_colour && canvas.fill_pattern != 9 &&
+        static_cast<unsigned>(x1) < canvas.lean_x_limit &&
         static_cast<unsigned>(y1) < canvas.lean_y_limit &&
         static_cast<unsigned>(x2) - static_cast<unsigned>(x1) == 2u &&
         static_cast<unsigned>(y2) - static_cast<unsigned>(y1) == 2u &&
@@ -402,7 +401,7 @@ void fill_rect(int x1, int y1, int x2, int y2) {
         canvas.touch();
         const std::size_t stride = static_cast<std::size_t>(canvas.stride);
         Index* p = canvas.index_page(canvas.draw_page) + canvas.offset(x1, y1);
-        const Index b = canvas.lean_index;
+        const auto b = static_cast<Index>(canvas.fill_pattern == 0 ? 0u : canvas.fill_colour);
         for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
         return;
     }

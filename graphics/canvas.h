@@ -66,11 +66,8 @@ struct Canvas {
 
     int fill_pattern = 1;
     std::uint32_t fill_colour = 0;  // already reduced to the mode's range
-    // fill_rect's lean path for plot_block's 3 x 3 square: set_fill says
-    // whether it may fill in palette mode and with what, and the square's
-    // left and top corners lie below these limits when it is wholly inside.
-    bool lean_fill = false;
-    Index lean_index{};
+    // fill_rect's lean path for plot_block's 3 x 3 square: its left and top
+    // corners lie below these limits when it is wholly inside the page.
     unsigned lean_x_limit = 0, lean_y_limit = 0;
     std::uint32_t pen_colour = 0;
     int pen_style = 0, pen_width = 1;
