@@ -1,49 +1,117 @@
 #!/usr/bin/env bash
-# ./bench.sh: builds release and prints one table: for each program, frames
-# per second and milliseconds per frame headless (castrun --bench over a fixed
-# run), the cost of presenting one frame through the SDL2 backend, and, when
-# the web version is built (./run.sh web or ./test.sh), the speed of each
-# program in headless Chromium against castrun's.
+# ./bench.sh [--against BUILD_DIR]: builds release and prints one table: for
+# each program, the CPU time per frame headless (castrun over a fixed run,
+# start-up excluded, best of 3) beside its drawing floor (castfloor: the same
+# drawing calls through the window layer with no scene work) and their ratio;
+# then the naive peers, and the cost of presenting one frame through the SDL2
+# backend. With --against, another build (of an older tree, say) is measured
+# in the same run, interleaved, and printed first. Last, when the web version
+# is built (./run.sh web or ./test.sh), each program's speed in headless
+# Chromium against castrun's.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 source scripts/setup.sh
 cast_install_missing
 cast_build build >/dev/null
-castrun="$root/build/tools/castrun/castrun"
+builds=("$root/build")
+if [ "${1:-}" = "--against" ] && [ -n "${2:-}" ]; then
+    builds=("$(cd "$2" && pwd)" "$root/build")
+fi
+bench="$root/docs/bench"
 
-# program | what runs | frames | castrun arguments | frames/s to reach
+# program | what runs | frames | castrun arguments | castfloor name | frames/s to reach
 runs=(
-    "blockcast|start, seed 1|3000|--seed 1|1500"
-    "vectorcast|start|3000||1500"
-    "sectorcast|start|3000||1500"
-    "bspcast|castle: in through the gate, then turning|3000|--script $root/docs/bspcast-bench.script|1500"
-    "objectcast|column_step 2|2000||1000"
-    "objectcast|column_step 1|2000|--script $root/docs/bench/objectcast-step1.script|500"
-    "polycast|start|2000||1000"
-    "voxelgrid|start|2000||1500"
-    "voxelmouse|pointer at centre|2000|--script $root/docs/bench/voxelmouse-centre.script|400"
-    "voxelcave|start, in the hall|1000||300"
-    "voxelcave|down a tunnel|1000|--script $root/docs/voxelcave-walk.script|300"
+    "blockcast|walking, seed 1|3000|--seed 1 --script $bench/blockcast-walk.script|blockcast|3500"
+    "vectorcast|turning|3000|--script $bench/vectorcast-turn.script|vectorcast|3400"
+    "sectorcast|walking|3000|--script $bench/sectorcast-walk.script|sectorcast|3800"
+    "bspcast|walking back and forth at the gate|3000|--script $bench/bspcast-gate.script|bspcast|4400"
+    "objectcast|walking, column step 2|2000|--script $bench/objectcast-walk.script|objectcast|3200"
+    "objectcast|walking, column step 1|2000|--script $bench/objectcast-walk-step1.script|objectcast-step1|2000"
+    "polycast|start|2000||polycast|7000"
+    "voxelgrid|walking|2000|--script $bench/voxelgrid-walk.script|voxelgrid|3000"
+    "voxelmouse|driving forward and back|2000|--script $bench/voxelmouse-drive.script|voxelmouse|1000"
+    "voxelcave|turning|1000|--script $bench/voxelcave-turn.script|voxelcave|1300"
 )
+tries=3
 
-printf '| program | run | frames | frames/s | ms/frame | 99%% ms | target frames/s |\n'
-printf '|---|---|---|---|---|---|---|\n'
-for run in "${runs[@]}"; do
-    IFS='|' read -r program what frames args target <<<"$run"
-    [ -d "$root/$program" ] || continue
-    dir="$root"
+# CPU seconds (user + system) of a command, to the millisecond.
+cpu_seconds() {
+    local TIMEFORMAT='%3U %3S' t
+    t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+    awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
+}
+
+# The best of $tries of: CPU ms per frame of castrun's run, start-up taken
+# out by subtracting a run of 0 frames.
+program_ms() {
+    local build=$1 program=$2 frames=$3 args=$4 dir=$root best="" i full none ms
     [ "$program" = bspcast ] && dir="$root/bspcast"
-    # shellcheck disable=SC2086
-    line=$(cd "$dir" && "$castrun" "$program" --frames "$frames" --bench $args)
-    fps=$(sed -n 's/.*: \([0-9.]*\) frames\/s.*/\1/p' <<<"$line")
-    mean=$(sed -n 's/.*frames\/s, \([0-9.]*\) ms\/frame mean.*/\1/p' <<<"$line")
-    p99=$(sed -n 's/.*mean, \([0-9.]*\) ms\/frame 99th.*/\1/p' <<<"$line")
-    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$program" "$what" "$frames" "$fps" "$mean" "$p99" "$target"
+    for ((i = 0; i < tries; i++)); do
+        # shellcheck disable=SC2086
+        full=$(cd "$dir" && cpu_seconds "$build/tools/castrun/castrun" "$program" --frames "$frames" $args)
+        # shellcheck disable=SC2086
+        none=$(cd "$dir" && cpu_seconds "$build/tools/castrun/castrun" "$program" --frames 0 $args)
+        ms=$(awk -v a="$full" -v b="$none" -v n="$frames" 'BEGIN { printf "%.4f", (a - b) * 1000 / n }')
+        best=$(awk -v a="$ms" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
+    done
+    echo "$best"
+}
+
+# The best of $tries of castfloor's own CPU ms per frame; - without castfloor.
+floor_ms() {
+    local build=$1 best="" i ms
+    shift
+    [ -x "$build/tools/castfloor/castfloor" ] || { echo -; return; }
+    for ((i = 0; i < tries; i++)); do
+        ms=$("$build/tools/castfloor/castfloor" "$@" | sed -n 's/.*, \([0-9.]*\) ms\/frame CPU/\1/p')
+        best=$(awk -v a="$ms" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
+    done
+    echo "$best"
+}
+
+declare -A ms floor
+for run in "${runs[@]}"; do
+    IFS='|' read -r program what frames args floor_name target <<<"$run"
+    [ -d "$root/$program" ] || continue
+    for build in "${builds[@]}"; do
+        ms["$build|$floor_name"]=$(program_ms "$build" "$program" "$frames" "$args")
+        floor["$build|$floor_name"]=$(floor_ms "$build" "$floor_name")
+    done
 done
 
-if [ -x scripts/present-bench.sh ]; then
+for build in "${builds[@]}"; do
+    echo "build: $build"
+    printf '| program | run | frames | frames/s (CPU) | ms/frame (CPU) | drawing floor ms | ratio | target frames/s |\n'
+    printf '|---|---|---|---|---|---|---|---|\n'
+    for run in "${runs[@]}"; do
+        IFS='|' read -r program what frames args floor_name target <<<"$run"
+        [ -d "$root/$program" ] || continue
+        m=${ms["$build|$floor_name"]}
+        f=${floor["$build|$floor_name"]}
+        fps=$(awk -v m="$m" 'BEGIN { printf "%.0f", (m > 0 ? 1000 / m : 0) }')
+        ratio=$(awk -v m="$m" -v f="$f" 'BEGIN { if (f + 0 > 0) printf "%.2f", m / f; else print "-" }')
+        printf '| %s | %s | %s | %s | %.3f | %s | %s | %s |\n' "$program" "$what" "$frames" "$fps" "$m" "$f" "$ratio" "$target"
+    done
     echo
+done
+
+if [ -x "$root/build/tools/castfloor/castfloor" ]; then
+    echo "naive peers (a 32-bit page of their own, no window layer), CPU ms/frame, best of $tries:"
+    printf '| peer | ms/frame | program | program ms/frame | program / peer |\n|---|---|---|---|---|\n'
+    for peer in "grid|blockcast|320 x 240 big pixels, textured grid" \
+        "heightmap|voxelgrid|320 x 200 big pixels, height map" \
+        "heightmap-full|voxelmouse|799 x 599 pixels, height map"; do
+        IFS='|' read -r name program what <<<"$peer"
+        p=$(floor_ms "$root/build" --peer "$name")
+        m=${ms["$root/build|$program"]:-0}
+        printf '| %s (%s) | %s | %s | %.3f | %s |\n' "$name" "$what" "$p" "$program" "$m" \
+            "$(awk -v m="$m" -v p="$p" 'BEGIN { printf "%.2f", m / p }')"
+    done
+    echo
+fi
+
+if [ -x scripts/present-bench.sh ]; then
     scripts/present-bench.sh
 fi
 
@@ -53,7 +121,7 @@ if [ -f "$site/castweb.wasm" ] && command -v chromium >/dev/null; then
     echo "In headless Chromium, 600 frames paced by the browser (the page's work per frame:"
     echo "drawing and presenting), against castrun over the same input:"
     echo
-    /usr/bin/python3 web/webtest.py bench "$site" "$castrun" "$root"
+    /usr/bin/python3 web/webtest.py bench "$site" "$root/build/tools/castrun/castrun" "$root"
 else
     echo "(the web version is not built: ./run.sh web or ./test.sh builds it)"
 fi

@@ -6,6 +6,8 @@
 #include <cassert>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "graphics/backend.h"
 #include "graphics/text.h"
@@ -15,6 +17,8 @@ namespace graphics {
 
 Canvas canvas;
 Input input;
+std::array<std::array<Index, index_page_size>, page_count> index_pages;
+std::array<std::vector<Bgr>, page_count> rgb_pages;
 FillRectObserver fill_rect_observer = nullptr;
 
 namespace {
@@ -86,10 +90,79 @@ std::uint32_t white() {
     return canvas.true_colour ? 0xFFFFFFu : rgb_colour(255, 255, 255);
 }
 
-// One pixel of a line, clipped.
-inline void put(int x, int y, std::uint32_t c) {
-    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
-    canvas.draw_pixels()[static_cast<std::size_t>(y) * canvas.width + x] = c;
+// Calls visit with the drawing page's first pixel as the mode's pixel type,
+// Index* or Bgr*, so that one loop serves both formats. The loops copy what
+// they need of the canvas into locals first.
+template <typename Visit>
+void with_draw_page(Visit visit) {
+    if (canvas.true_colour) {
+        visit(canvas.rgb_page(canvas.draw_page));
+    } else {
+        visit(canvas.index_page(canvas.draw_page));
+    }
+}
+
+// A function that stores colour c at a pixel of the drawing page, clipped to
+// the page, with the page's size held in locals.
+template <typename Pixel>
+auto clipped_put(Pixel* page, std::uint32_t c) {
+    const auto width = static_cast<unsigned>(canvas.width),
+               height = static_cast<unsigned>(canvas.height);
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+    const auto v = static_cast<Pixel>(c);
+    return [=](int x, int y) {
+        if (static_cast<unsigned>(x) >= width || static_cast<unsigned>(y) >= height) return;
+        page[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] = v;
+    };
+}
+
+// Rows of a palette page up to this many pixels wide are filled by
+// fill_short_row.
+constexpr int narrow_rect = 16;
+
+// Pixels row[0 .. n - 1] of a palette page to v, for 1 <= n <= 16, in two
+// stores that may overlap: a memset call would cost more than its few stores.
+template <typename Word>
+void fill_two_words(Index* row, int n, Index v) {
+    const Word word = static_cast<Word>(0x0101010101010101ull * static_cast<std::uint8_t>(v));
+    std::memcpy(row, &word, sizeof word);
+    std::memcpy(row + n - static_cast<int>(sizeof word), &word, sizeof word);
+}
+void fill_short_row(Index* row, int n, Index v) {
+    if (n >= 8) {
+        fill_two_words<std::uint64_t>(row, n, v);
+    } else if (n >= 4) {
+        fill_two_words<std::uint32_t>(row, n, v);
+    } else if (n >= 2) {
+        fill_two_words<std::uint16_t>(row, n, v);
+    } else {
+        row[0] = v;
+    }
+}
+
+// The general case of fill_rect: any rectangle, clipped to the page.
+[[gnu::noinline]] void fill_clipped(int x1, int y1, int x2, int y2, std::uint32_t c) {
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, canvas.width - 1);
+    y2 = std::min(y2, canvas.height - 1);
+    if (x1 > x2 || y1 > y2) return;
+    canvas.touch();
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+    const std::size_t first = canvas.offset(x1, y1);
+    const int n = x2 - x1 + 1, rows = y2 - y1 + 1;
+    with_draw_page([=](auto* page) {
+        using Pixel = std::remove_pointer_t<decltype(page)>;
+        const auto v = static_cast<Pixel>(c);
+        Pixel* row = page + first;
+        if constexpr (std::is_same_v<Pixel, Index>) {
+            if (n <= narrow_rect) {
+                for (int y = 0; y < rows; ++y, row += stride) fill_short_row(row, n, v);
+                return;
+            }
+        }
+        for (int y = 0; y < rows; ++y, row += stride) std::fill_n(row, n, v);
+    });
 }
 
 // Visits the pixels of the line from (x1, y1) to (x2, y2) in order,
@@ -133,6 +206,23 @@ int Input::pop_key() {
     queue_head = (queue_head + 1) % key_queue_size;
     --queue_count;
     return code;
+}
+
+void Canvas::fill_page(int page, std::uint32_t v) {
+    if (true_colour) {
+        std::fill_n(rgb_page(page), page_size(), static_cast<Bgr>(v));
+    } else {
+        std::fill_n(index_page(page), page_size(), static_cast<Index>(v));
+    }
+}
+
+std::vector<std::uint32_t> Canvas::values(int page) const {
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) out.push_back(value(page, x, y));
+    }
+    return out;
 }
 
 std::array<Rgb, 256> default_palette() {
@@ -179,15 +269,26 @@ std::array<Rgb, 256> default_palette() {
 void reset_canvas(int width, int height, bool true_colour, const char* title) {
     canvas.open = true;
     canvas.true_colour = true_colour;
-    canvas.width = width;
-    canvas.height = height;
+    // Guards a size beyond the pages' storage: only the modes' sizes come here.
+    canvas.width = std::min(width, max_width);
+    canvas.height = std::min(height, max_height);
     canvas.title = title != nullptr ? title : "";
-    for (auto& page : canvas.pages) page.assign(static_cast<std::size_t>(width) * height, 0u);
+    canvas.stride = row_stride(canvas.width, true_colour ? 4 : 1);
+    for (auto& page : rgb_pages) {
+        if (true_colour) {
+            page.resize(canvas.page_size());
+        } else {
+            std::vector<Bgr>().swap(page);  // a palette window holds none
+        }
+    }
+    for (int p = 0; p < page_count; ++p) canvas.fill_page(p, 0);
     canvas.draw_page = canvas.show_page = 0;
     canvas.palette = default_palette();
     ++canvas.palette_generation;
-    canvas.fill_pattern = 1;
-    canvas.fill_colour = canvas.pen_colour = white();
+    canvas.lean_x_limit = static_cast<unsigned>(std::max(canvas.width - 2, 0));
+    canvas.lean_y_limit = static_cast<unsigned>(std::max(canvas.height - 2, 0));
+    set_fill(1, white());
+    canvas.pen_colour = white();
     canvas.pen_style = 0;
     canvas.pen_width = 1;
     canvas.pen_x = canvas.pen_y = 0;
@@ -200,9 +301,7 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
 }
 
 Rgb page_rgb(int page, int x, int y) {
-    const std::uint32_t v =
-        canvas
-            .pages[static_cast<std::size_t>(page)][static_cast<std::size_t>(y) * canvas.width + x];
+    const std::uint32_t v = canvas.value(page, x, y);
     if (canvas.true_colour) {
         return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
                 static_cast<std::uint8_t>((v >> 16) & 0xFF)};
@@ -211,12 +310,19 @@ Rgb page_rgb(int page, int x, int y) {
 }
 
 void shown_to_argb(std::uint32_t* out) {
-    const std::uint32_t* src = canvas.pages[static_cast<std::size_t>(canvas.show_page)].data();
-    const std::size_t n = static_cast<std::size_t>(canvas.width) * canvas.height;
+    shown_to_argb(out, canvas.width);
+}
+
+void shown_to_argb(std::uint32_t* out, int out_stride) {
+    const int width = canvas.width, height = canvas.height;
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride);
     if (canvas.true_colour) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t v = src[i];
-            out[i] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+        const Bgr* src = canvas.rgb_page(canvas.show_page);
+        for (int y = 0; y < height; ++y, src += stride, out += out_stride) {
+            for (int x = 0; x < width; ++x) {
+                const auto v = static_cast<std::uint32_t>(src[x]);
+                out[x] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+            }
         }
         return;
     }
@@ -225,7 +331,10 @@ void shown_to_argb(std::uint32_t* out) {
         const Rgb& p = canvas.palette[i];
         lut[i] = 0xFF000000u | std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b;
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = lut[src[i] & 0xFF];
+    const Index* src = canvas.index_page(canvas.show_page);
+    for (int y = 0; y < height; ++y, src += stride, out += out_stride) {
+        for (int x = 0; x < width; ++x) out[x] = lut[static_cast<std::size_t>(src[x])];
+    }
 }
 
 // --- window.h: the operations every backend shares ---
@@ -234,7 +343,6 @@ void open_window(int driver, int mode, const char* title) {
     const ModeSize size = mode_size(mode);
     reset_canvas(size.width, size.height, driver == 9, title);
     seed_random(unseeded_state);  // a new window starts the sequence afresh
-    load_font();
     backend::open(title, size.width, size.height);
 }
 
@@ -254,8 +362,7 @@ void set_show_page(int page) {
 }
 
 void clear_page() {
-    auto& page = canvas.pages[static_cast<std::size_t>(canvas.draw_page)];
-    std::fill(page.begin(), page.end(), 0u);
+    canvas.fill_page(canvas.draw_page, 0);
     canvas.touch();
 }
 
@@ -267,8 +374,13 @@ int max_y() {
 }
 
 void plot_pixel(int x, int y, std::uint32_t colour) {
-    put(x, y, canvas.reduce(colour));
+    // One compare per axis: a negative coordinate is a large unsigned one.
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(canvas.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(canvas.height)) {
+        return;
+    }
     canvas.touch();
+    canvas.set_value(canvas.draw_page, x, y, canvas.reduce(colour));
 }
 
 void set_fill(int pattern, std::uint32_t colour) {
@@ -277,18 +389,26 @@ void set_fill(int pattern, std::uint32_t colour) {
 }
 
 void fill_rect(int x1, int y1, int x2, int y2) {
+    // The lean path: plot_block's 3 x 3 square wholly inside a palette page,
+    // with no observer. Unsigned, a negative corner is out of the page, and
+    // no difference can overflow.
+    if (!canvas.true_colour && canvas.fill_pattern != 9 &&
+        static_cast<unsigned>(x1) < canvas.lean_x_limit &&
+        static_cast<unsigned>(y1) < canvas.lean_y_limit &&
+        static_cast<unsigned>(x2) - static_cast<unsigned>(x1) == 2u &&
+        static_cast<unsigned>(y2) - static_cast<unsigned>(y1) == 2u &&
+        fill_rect_observer == nullptr) {
+        canvas.touch();
+        const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+        Index* p = canvas.index_page(canvas.draw_page) + canvas.offset(x1, y1);
+        const auto b = static_cast<Index>(canvas.fill_pattern == 0 ? 0u : canvas.fill_colour);
+        for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
+        return;
+    }
     if (canvas.fill_pattern == 9) return;  // no fill
     const std::uint32_t c = canvas.fill_pattern == 0 ? 0u : canvas.fill_colour;
     if (fill_rect_observer != nullptr) fill_rect_observer(x1, y1, x2, y2, c);
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, canvas.width - 1);
-    y2 = std::min(y2, canvas.height - 1);
-    if (x1 > x2 || y1 > y2) return;
-    std::uint32_t* row = canvas.draw_pixels() + static_cast<std::size_t>(y1) * canvas.width + x1;
-    const int n = x2 - x1 + 1;
-    for (int y = y1; y <= y2; ++y, row += canvas.width) std::fill_n(row, n, c);
-    canvas.touch();
+    fill_clipped(x1, y1, x2, y2, c);
 }
 
 void set_pen_colour(std::uint32_t colour) {
@@ -310,26 +430,37 @@ void draw_line(int x1, int y1, int x2, int y2) {
             int top = std::max(std::min(y1, y2), 0),
                 bottom = std::min(std::max(y1, y2), canvas.height - 1);
             if (top > bottom) return;  // wholly above or below: no pointer past the page
-            std::uint32_t* p =
-                canvas.draw_pixels() + static_cast<std::size_t>(top) * canvas.width + x1;
-            for (int y = top; y <= bottom; ++y, p += canvas.width) *p = c;
+            const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+            const std::size_t first = canvas.offset(x1, top);
+            const int n = bottom - top + 1;
+            with_draw_page([=](auto* page) {
+                using Pixel = std::remove_pointer_t<decltype(page)>;
+                Pixel* p = page + first;
+                for (int i = 0; i < n; ++i, p += stride) *p = static_cast<Pixel>(c);
+            });
         } else if (x1 != x2) {
-            walk_line(x1, y1, x2, y2, [c](int x, int y, bool) { put(x, y, c); });
+            with_draw_page([=](auto* page) {
+                const auto put = clipped_put(page, c);
+                walk_line(x1, y1, x2, y2, [&](int x, int y, bool) { put(x, y); });
+            });
         }
     } else {
         // A thick line is three pixels across its major axis and stops short
         // of its end pixel.
         const bool mostly_horizontal = std::abs(x2 - x1) >= std::abs(y2 - y1);
         const int half = canvas.pen_width / 2;
-        walk_line(x1, y1, x2, y2, [&](int x, int y, bool last) {
-            if (last) return;
-            for (int k = -half; k <= half; ++k) {
-                if (mostly_horizontal) {
-                    put(x, y + k, c);
-                } else {
-                    put(x + k, y, c);
+        with_draw_page([=](auto* page) {
+            const auto put = clipped_put(page, c);
+            walk_line(x1, y1, x2, y2, [&](int x, int y, bool last) {
+                if (last) return;
+                for (int k = -half; k <= half; ++k) {
+                    if (mostly_horizontal) {
+                        put(x, y + k);
+                    } else {
+                        put(x + k, y);
+                    }
                 }
-            }
+            });
         });
     }
     canvas.touch();

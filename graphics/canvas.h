@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -20,21 +21,55 @@ struct Rgb {
 constexpr int page_count = 4;
 constexpr int key_queue_size = 31;
 
+// A pixel as a page stores it: a palette index, or 0xBBGGRR.
+enum class Index : std::uint8_t {};
+enum class Bgr : std::uint32_t {};
+
+// Pixels from one row of a page to the next: the row rounded up to whole
+// cache lines, and to an odd number of them, so that a column of stores
+// spreads over every set of the cache instead of evicting itself (rows of
+// 640 or 800 pixels would use only a few of the sets).
+constexpr int row_stride(int width, int pixel_bytes) {
+    constexpr int cache_line_bytes = 64;
+    int lines = (width * pixel_bytes + cache_line_bytes - 1) / cache_line_bytes;
+    if (lines % 2 == 0) ++lines;
+    return lines * cache_line_bytes / pixel_bytes;
+}
+
+// The largest window (mode 8): the pages' storage is sized for it.
+constexpr int max_width = 1280, max_height = 1024;
+constexpr std::size_t index_page_size =
+    static_cast<std::size_t>(row_stride(max_width, 1)) * max_height;
+
+// The pixels of the four pages. In palette mode, fixed arrays of their own
+// rather than vectors: the compiler then knows that a store into a page
+// changes none of the canvas's fields, and keeps them in registers through a
+// column of inlined plot_pixel calls. The true-colour pages, four times the
+// size and drawn into by whole lines, are allocated when such a window opens.
+extern std::array<std::array<Index, index_page_size>, page_count> index_pages;
+extern std::array<std::vector<Bgr>, page_count> rgb_pages;
+
 struct Canvas {
     bool open = false;
     bool true_colour = false;
     int width = 0, height = 0;  // client size, pixels
     std::string title;
 
-    // A page holds a palette index (palette mode) or 0xBBGGRR (true colour)
-    // per pixel, row by row.
-    std::array<std::vector<std::uint32_t>, page_count> pages;
+    // A page holds, row by row, a palette index per pixel in one byte
+    // (palette mode, index_pages) or 0xBBGGRR in one 32-bit word (true
+    // colour, rgb_pages); the palette is applied only when a page is shown or
+    // written. Rows are `stride` pixels apart (see row_stride). Read and
+    // write pixels through value(), set_value() and fill_page().
+    int stride = 0;  // pixels from one row to the next
     int draw_page = 0, show_page = 0;
     std::array<Rgb, 256> palette{};
     std::uint32_t palette_generation = 0;  // bumped by every palette change
 
     int fill_pattern = 1;
     std::uint32_t fill_colour = 0;  // already reduced to the mode's range
+    // fill_rect's lean path for plot_block's 3 x 3 square: its left and top
+    // corners lie below these limits when it is wholly inside the page.
+    unsigned lean_x_limit = 0, lean_y_limit = 0;
     std::uint32_t pen_colour = 0;
     int pen_style = 0, pen_width = 1;
     int pen_x = 0, pen_y = 0;
@@ -45,7 +80,36 @@ struct Canvas {
     // it was last presented.
     bool shown_dirty = false;
 
-    std::uint32_t* draw_pixels() { return pages[draw_page].data(); }
+    static Index* index_page(int page) {
+        return index_pages[static_cast<std::size_t>(page)].data();
+    }
+    static Bgr* rgb_page(int page) { return rgb_pages[static_cast<std::size_t>(page)].data(); }
+    // Pixels of a page in use: its rows, padding included.
+    std::size_t page_size() const {
+        return static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    }
+    std::size_t offset(int x, int y) const {
+        assert(x >= 0 && x < width && y >= 0 && y < height);  // a pixel of the page
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+               static_cast<std::size_t>(x);
+    }
+    // The value pixel (x, y) of a page holds: a palette index, or 0xBBGGRR.
+    std::uint32_t value(int page, int x, int y) const {
+        return true_colour ? static_cast<std::uint32_t>(rgb_page(page)[offset(x, y)])
+                           : static_cast<std::uint32_t>(index_page(page)[offset(x, y)]);
+    }
+    void set_value(int page, int x, int y, std::uint32_t v) {
+        if (true_colour) {
+            rgb_page(page)[offset(x, y)] = static_cast<Bgr>(v);
+        } else {
+            index_page(page)[offset(x, y)] = static_cast<Index>(v);
+        }
+    }
+    // Every pixel of a page to v (already reduced to the mode's range).
+    void fill_page(int page, std::uint32_t v);
+    // A page's values row by row, width x height without the rows' padding.
+    std::vector<std::uint32_t> values(int page) const;
+
     void touch() {
         if (draw_page == show_page) shown_dirty = true;
     }
@@ -89,8 +153,10 @@ inline Rgb shown_rgb(int x, int y) {
     return page_rgb(canvas.show_page, x, y);
 }
 
-// The shown page as 0xRRGGBB words, row by row (what a window shows).
+// The shown page as 0xFFRRGGBB words, row by row (what a window shows):
+// width x height words, or rows out_stride words apart.
 void shown_to_argb(std::uint32_t* out);
+void shown_to_argb(std::uint32_t* out, int out_stride);
 
 // Writes the shown page as an 8-bit RGB PNG; false with a one-line reason on
 // failure. The file is written under a temporary name and renamed, every

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,7 @@ struct Stats {
     long frames = 0;
     Clock::time_point first{}, last{};
     Clock::duration upload{}, flip{}, worst{};
+    double first_epoch = 0;  // seconds since the epoch at the first present
 };
 
 struct Window {
@@ -203,7 +205,10 @@ void count_frame(Clock::time_point started, Clock::time_point uploaded,
                  Clock::time_point flip_started, Clock::time_point flipped) {
     Stats& s = win.stats;
     if (!s.enabled) return;
-    if (s.frames == 0) s.first = flipped;
+    if (s.frames == 0) {
+        s.first = flipped;
+        s.first_epoch = Seconds(std::chrono::system_clock::now().time_since_epoch()).count();
+    }
     s.last = flipped;
     ++s.frames;
     s.upload += uploaded - started;
@@ -226,6 +231,8 @@ void print_stats() {
                  info.name != nullptr ? info.name : "?", win.pacing.vsync ? "vsync" : "timer",
                  Seconds(s.upload).count() * ms, Seconds(s.flip).count() * ms,
                  Seconds(s.worst).count() * 1000.0);
+    std::fprintf(stderr, "window: first frame presented at %.3f s since the epoch\n",
+                 s.first_epoch);
 }
 
 // --- closing ---
@@ -575,19 +582,40 @@ int software_renderer_index() {
     return -1;
 }
 
+// True when the machine has no GPU to render on (no DRM render node): there
+// OpenGL can only run on the CPU, and loading it just to find that out costs
+// more than the rest of start-up.
+bool no_gpu() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+    }
+    return true;
+}
+
+// The window surface straight to the X server, not through OpenGL again.
+SDL_Renderer* software_renderer(int software) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(win.window, software, 0);
+}
+
 // SDL's choice with vsync, unless that is OpenGL on the CPU and the user left
-// the choice to us (SDL_RENDER_DRIVER unset).
+// the choice to us (SDL_RENDER_DRIVER unset). Without a GPU the software
+// renderer is taken at once, without probing OpenGL.
 void create_renderer() {
+    const bool ours = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr;
+    if (ours && no_gpu()) {
+        const int software = software_renderer_index();
+        if (software >= 0 && (win.renderer = software_renderer(software)) != nullptr) return;
+    }
     win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (win.renderer == nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (win.renderer == nullptr) fail("cannot draw into the window");
-    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr || !gl_on_the_cpu()) return;
+    if (!ours || !gl_on_the_cpu()) return;
     const int software = software_renderer_index();
     if (software < 0) return;
     SDL_DestroyRenderer(win.renderer);
-    // The window surface straight to the X server, not through OpenGL again.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    win.renderer = SDL_CreateRenderer(win.window, software, 0);
+    win.renderer = software_renderer(software);
     if (win.renderer == nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (win.renderer == nullptr) fail("cannot draw into the window");
 }

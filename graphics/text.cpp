@@ -60,6 +60,17 @@ std::string find_font_file() {
     return path;
 }
 
+// Finds and opens the font the first time text is styled or drawn: a
+// program that draws no text never parses fontconfig's files.
+void load_font() {
+    if (font.tried) return;
+    font.tried = true;
+    font.sets.reserve(16);  // glyph sets are never moved once made
+    const std::string path = find_font_file();
+    if (path.empty() || FT_Init_FreeType(&font.library) != 0) return;
+    if (FT_New_Face(font.library, path.c_str(), 0, &font.face) != 0) font.face = nullptr;
+}
+
 const GlyphSet* glyph_set(int height) {
     load_font();
     if (font.face == nullptr || height <= 0) return nullptr;
@@ -107,15 +118,6 @@ std::uint32_t blend(std::uint32_t under, std::uint32_t over, int alpha) {
 
 }  // namespace
 
-void load_font() {
-    if (font.tried) return;
-    font.tried = true;
-    font.sets.reserve(16);  // glyph sets are never moved once made
-    const std::string path = find_font_file();
-    if (path.empty() || FT_Init_FreeType(&font.library) != 0) return;
-    if (FT_New_Face(font.library, path.c_str(), 0, &font.face) != 0) font.face = nullptr;
-}
-
 void prepare_text(int height) {
     glyph_set(height);
 }
@@ -160,15 +162,17 @@ bool for_each_text_pixel(int x, int y, const char* text, int height, int horizon
 
 bool render_text(int x, int y, const char* text, int height, int horizontal, int vertical) {
     const std::uint32_t colour = canvas.pen_colour;
-    std::uint32_t* page = canvas.draw_pixels();
+    const int page = canvas.draw_page;
     return for_each_text_pixel(
         x, y, text, height, horizontal, vertical, [&](int px, int py, int alpha) {
             if (px < 0 || px >= canvas.width || py < 0 || py >= canvas.height) return;
-            std::uint32_t& pixel = page[static_cast<std::size_t>(py) * canvas.width + px];
             if (canvas.true_colour) {
-                if (alpha > 0) pixel = blend(pixel, colour, alpha);
+                if (alpha > 0) {
+                    canvas.set_value(page, px, py,
+                                     blend(canvas.value(page, px, py), colour, alpha));
+                }
             } else if (alpha >= 128) {  // no blending through a palette
-                pixel = colour;
+                canvas.set_value(page, px, py, colour);
             }
         });
 }

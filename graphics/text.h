@@ -35,11 +35,8 @@ inline TextOrigin align_text(int x, int y, int width, int ascender, int descende
                             : y + ascender};
 }
 
-// Finds and opens the font now rather than at the first text drawn.
-void load_font();
-
-// Renders the glyphs of that character height now rather than at the first
-// text drawn in it.
+// Finds the font (the first time) and renders the glyphs of that character
+// height now rather than at the first text drawn in it.
 void prepare_text(int height);
 
 }  // namespace graphics

@@ -75,8 +75,6 @@ int char_index(char c) {
 
 }  // namespace
 
-void load_font() {}
-
 void prepare_text(int height) {
     glyph_set(height);
 }

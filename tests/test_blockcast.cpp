@@ -132,8 +132,7 @@ class BlockcastRender : public ::testing::Test {
     }
     // The colour index of big pixel (x, y) on the drawing page.
     static std::uint32_t block(int x, int y) {
-        return graphics::canvas.pages[static_cast<std::size_t>(graphics::canvas.draw_page)]
-                                     [static_cast<std::size_t>(2 * y) * 640 + 2 * x];
+        return graphics::canvas.value(graphics::canvas.draw_page, 2 * x, 2 * y);
     }
 };
 

@@ -97,7 +97,7 @@ class BspCastleWalk : public ::testing::Test {
 TEST_F(BspCastleWalk, StartLooksAtTheGateAndTheWalkNorthGoesUnderEveryLintel) {
     bspcast::frame(*state);  // draws the start view on page 0
     // The outer lintel (colour 97, index 112) fills the middle of the view.
-    EXPECT_EQ(graphics::canvas.pages[0][static_cast<std::size_t>(2 * 40 + 1) * 640 + 319], 112u);
+    EXPECT_EQ(graphics::canvas.value(0, 319, 2 * 40 + 1), 112u);
     walk(400);
     // Through the gate, the courtyard and the keep's door, to 2 units from
     // the keep's north face at y = -60.

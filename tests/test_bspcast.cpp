@@ -445,14 +445,12 @@ TEST_F(BspLoader, ManyProblemsAreCountedNotListed) {
 
 // --------------------------------------------------------------- the renderer
 
+std::uint32_t pixel_at(int x, int y) {
+    return graphics::canvas.value(graphics::canvas.draw_page, x, y);
+}
 // The colour index of big pixel (col, row) on the drawing page.
 std::uint32_t block_at(int col, int row) {
-    return graphics::canvas.pages[static_cast<std::size_t>(graphics::canvas.draw_page)]
-                                 [static_cast<std::size_t>(2 * row + 1) * 640 + 2 * col + 1];
-}
-std::uint32_t pixel_at(int x, int y) {
-    return graphics::canvas.pages[static_cast<std::size_t>(graphics::canvas.draw_page)]
-                                 [static_cast<std::size_t>(y) * 640 + x];
+    return pixel_at(2 * col + 1, 2 * row + 1);
 }
 
 Wall wall(double x1, double y1, double x2, double y2, double top, double bottom,
@@ -644,7 +642,7 @@ TEST_F(BspRender, EmptyWorldShowsOnlyTheMarker) {
     viewer.show_map = true;
     draw(Map{});
     int lit = 0;
-    for (std::uint32_t p : graphics::canvas.pages[0]) lit += p != 0;
+    for (std::uint32_t p : graphics::canvas.values(0)) lit += p != 0;
     EXPECT_EQ(lit, 9);
     EXPECT_EQ(pixel_at(321, 201), 31u);
 }
@@ -683,7 +681,7 @@ TEST_F(BspRender, AbsurdCoordinatesDrawWithoutFault) {
     for (const Wall& w : cases) {
         const Map map = map_of({w});
         draw(map);
-        for (std::uint32_t p : graphics::canvas.pages[0]) ASSERT_TRUE(p == 0 || p == 31) << w.x1;
+        for (std::uint32_t p : graphics::canvas.values(0)) ASSERT_TRUE(p == 0 || p == 31) << w.x1;
         double dx = 0.5, dy = -0.5;
         bspcast::collide(map, viewer, dx, dy);
     }
@@ -893,11 +891,11 @@ class BspLoop : public InFolder {
     }
     // Marks pages 0 and 1 so that a frame that draws shows.
     static void mark_pages() {
-        graphics::canvas.pages[0][0] = 7;
-        graphics::canvas.pages[1][0] = 7;
+        graphics::canvas.set_value(0, 0, 0, 7);
+        graphics::canvas.set_value(1, 0, 0, 7);
     }
     static bool marked() {
-        return graphics::canvas.pages[0][0] == 7 && graphics::canvas.pages[1][0] == 7;
+        return graphics::canvas.value(0, 0, 0) == 7 && graphics::canvas.value(1, 0, 0) == 7;
     }
     static bool shows_something() {
         for (int y = 0; y < 480; ++y) {

@@ -22,8 +22,7 @@ class Window : public ::testing::Test {
     }
     static std::uint32_t at(int x, int y, int page = -1) {
         const int p = page < 0 ? canvas.draw_page : page;
-        return canvas
-            .pages[static_cast<std::size_t>(p)][static_cast<std::size_t>(y) * canvas.width + x];
+        return canvas.value(p, x, y);
     }
     // The set of pixels of the drawing page that are not 0.
     static std::set<std::pair<int, int>> painted() {
@@ -100,18 +99,53 @@ TEST_F(Window, FillRectIncludesBothCornersAndClips) {
 }
 
 TEST_F(Window, FillPatterns) {
-    set_fill(1, 300);  // above 255: entry 300 mod 256
-    fill_rect(0, 0, 0, 0);
-    EXPECT_EQ(at(0, 0), 44u);
-    set_fill(0, 5);  // solid background
-    fill_rect(0, 0, 0, 0);
-    EXPECT_EQ(at(0, 0), 0u);
-    set_fill(9, 5);  // none
-    fill_rect(0, 0, 0, 0);
-    EXPECT_EQ(at(0, 0), 0u);
-    set_fill(4, 5);  // a hatch fills solid
-    fill_rect(0, 0, 0, 0);
-    EXPECT_EQ(at(0, 0), 5u);
+    // A single pixel, and plot_block's 3 x 3 square, which takes a path of its own.
+    for (int size : {1, 3}) {
+        SCOPED_TRACE(size);
+        const int last = size - 1;
+        clear_page();
+        set_fill(1, 300);  // above 255: entry 300 mod 256
+        fill_rect(0, 0, last, last);
+        EXPECT_EQ(at(last, last), 44u);
+        set_fill(0, 5);  // solid background
+        fill_rect(0, 0, last, last);
+        EXPECT_EQ(at(last, last), 0u);
+        set_fill(9, 5);  // none
+        fill_rect(0, 0, last, last);
+        EXPECT_EQ(at(last, last), 0u);
+        set_fill(4, 5);  // a hatch fills solid
+        fill_rect(0, 0, last, last);
+        EXPECT_EQ(at(last, last), 5u);
+    }
+}
+
+// Rows are padded and short rows are filled in overlapping stores: every
+// width paints exactly its pixels, in both page formats, at either edge.
+TEST(FillRect, EveryWidthPaintsExactlyItsRectangle) {
+    for (int driver : {3, 9}) {
+        harness::manual();
+        open_window(driver, 4, "test");
+        for (int width = 1; width <= 20; ++width) {
+            for (int x1 : {0, 5, 640 - width}) {
+                SCOPED_TRACE(testing::Message()
+                             << "driver " << driver << ", width " << width << " at " << x1);
+                clear_page();
+                set_fill(1, 0x0A0B0C);
+                fill_rect(x1, 477, x1 + width - 1, 479);
+                int painted = 0, outside = 0;
+                for (int y = 470; y < 480; ++y) {
+                    for (int x = 0; x < 640; ++x) {
+                        if (canvas.value(0, x, y) == 0) continue;
+                        ++painted;
+                        outside += x < x1 || x >= x1 + width || y < 477;
+                    }
+                }
+                ASSERT_EQ(painted, 3 * width);
+                ASSERT_EQ(outside, 0);
+                ASSERT_EQ(canvas.value(0, x1, 479), driver == 3 ? 0x0Cu : 0x0A0B0Cu);
+            }
+        }
+    }
 }
 
 TEST_F(Window, PlotBlockCoversThreeByThree) {
@@ -227,6 +261,13 @@ TEST_F(Window, ShownPixelsGoThroughTheCurrentPalette) {
     std::vector<std::uint32_t> argb(640 * 480);
     shown_to_argb(argb.data());
     EXPECT_EQ(argb[0], 0xFF010203u);
+    // Into rows of another length (a texture's pitch), the rows keep to it.
+    plot_pixel(639, 1, 70);
+    std::vector<std::uint32_t> pitched(700 * 480, 7u);
+    shown_to_argb(pitched.data(), 700);
+    EXPECT_EQ(pitched[700 + 639], 0xFF010203u);
+    EXPECT_EQ(pitched[700 + 640], 7u);  // beyond the row: untouched
+    EXPECT_EQ(pitched[640], 7u);
 }
 
 TEST_F(Window, TypedKeyQueueDropsTheOldest) {

@@ -269,7 +269,7 @@ class Render : public ::testing::Test {
         graphics::set_fill(1, background);
         graphics::fill_rect(0, 0, graphics::max_x(), graphics::max_y());
         render_view(*world, viewer);
-        return graphics::canvas.pages[graphics::canvas.draw_page];
+        return graphics::canvas.values(graphics::canvas.draw_page);
     }
 
     // Which pixels render_view paints: those that come out the same over two
@@ -320,10 +320,10 @@ TEST_F(Render, BoxesPaintTheSamePixelsAsTheirBlocks) {
         {100, 120, 100, 119, 0},  {5, 199, 9, 5, 255}};
     graphics::clear_page();
     for (const Box& b : boxes) box_block_by_block(b.x1, b.y1, b.x2, b.y2, b.c);
-    const auto expected = graphics::canvas.pages[graphics::canvas.draw_page];
+    const auto expected = graphics::canvas.values(graphics::canvas.draw_page);
     graphics::clear_page();
     for (const Box& b : boxes) draw_box(b.x1, b.y1, b.x2, b.y2, b.c);
-    const auto& got = graphics::canvas.pages[graphics::canvas.draw_page];
+    const auto got = graphics::canvas.values(graphics::canvas.draw_page);
     ASSERT_EQ(got.size(), expected.size());
     int differing = 0;
     for (std::size_t i = 0; i < got.size(); ++i) differing += got[i] != expected[i];

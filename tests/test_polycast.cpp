@@ -43,14 +43,10 @@ class PolycastTest : public ::testing::Test {
     }
 
     // The palette index at (x, y) of the page drawn last.
-    static int drawn(int x, int y) { return page(graphics::canvas.draw_page)[index(x, y)]; }
-    static const std::vector<std::uint32_t>& page(int p) {
-        return graphics::canvas.pages[static_cast<std::size_t>(p)];
+    static int drawn(int x, int y) {
+        return static_cast<int>(graphics::canvas.value(graphics::canvas.draw_page, x, y));
     }
-    static std::size_t index(int x, int y) {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(graphics::canvas.width) +
-               static_cast<std::size_t>(x);
-    }
+    static std::vector<std::uint32_t> page(int p) { return graphics::canvas.values(p); }
     // In columns 0..99 only the near line is drawn over the wall samples.
     static bool wall_at(int x, int y) { return drawn(x, y) != 0; }
     // Pixels of the page drawn last that are neither black, a pen nor a texel.
@@ -414,14 +410,9 @@ TEST(PolycastRun, EscEndsAfterDrawingAFrameThatIsNeverShown) {
     EXPECT_TRUE(harness::run_program(polycast::run, "1 type=<Esc>", 5));
     EXPECT_TRUE(graphics::memory::window_closed());
     EXPECT_EQ(graphics::memory::pump_count(), 1);
-    const auto& pages = graphics::canvas.pages;
     int shown_lit = 0, drawn_lit = 0;
-    for (std::uint32_t p : pages[static_cast<std::size_t>(graphics::canvas.show_page)]) {
-        shown_lit += p != 0;
-    }
-    for (std::uint32_t p : pages[static_cast<std::size_t>(graphics::canvas.draw_page)]) {
-        drawn_lit += p != 0;
-    }
+    for (std::uint32_t p : graphics::canvas.values(graphics::canvas.show_page)) shown_lit += p != 0;
+    for (std::uint32_t p : graphics::canvas.values(graphics::canvas.draw_page)) drawn_lit += p != 0;
     EXPECT_EQ(shown_lit, 0);
     EXPECT_GT(drawn_lit, 10000);
 

@@ -30,7 +30,7 @@ Wall wall(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, st
 // covered by big pixel (x, y) alone; the others are shared with neighbours.
 std::uint32_t big_pixel(int page, int x, int y) {
     const auto& canvas = graphics::canvas;
-    return canvas.pages[page][static_cast<std::size_t>(2 * y + 1) * canvas.width + 2 * x + 1];
+    return canvas.value(page, 2 * x + 1, 2 * y + 1);
 }
 std::uint32_t shown(int x, int y) {
     return big_pixel(graphics::canvas.show_page, x, y);
@@ -374,7 +374,7 @@ TEST_F(Sectorcast, OfTwoWallsAtTheSameDistanceTheEarlierIsTaken) {
         place(1, 0.5, 0, 322);
         graphics::clear_page();
         draw();
-        return graphics::canvas.pages[graphics::canvas.draw_page];
+        return graphics::canvas.values(graphics::canvas.draw_page);
     };
     const Wall solid = wall(-500, 10, 500, 10, 0), portal = wall(-500, 10, 500, 10, 2);
     const auto solid_only = view_with({solid});
@@ -400,21 +400,22 @@ TEST_F(Sectorcast, ThePortalWalkEndsAfter22Crossings) {
     }
     place(1, 0.5, 0.0, 322);
     draw();
-    std::vector<std::uint32_t> walked(graphics::canvas.pages[graphics::canvas.draw_page]);
+    const std::vector<std::uint32_t> walked = graphics::canvas.values(graphics::canvas.draw_page);
 
     world.sectors[3].walls[5].next_sector = 0;  // y = 23
     draw();
-    EXPECT_EQ(graphics::canvas.pages[graphics::canvas.draw_page], walked);
+    EXPECT_EQ(graphics::canvas.values(graphics::canvas.draw_page), walked);
 }
 
 TEST_F(Sectorcast, DescendingEndpointsDrawTheSameView) {
     draw();
-    const std::vector<std::uint32_t> ascending(graphics::canvas.pages[graphics::canvas.draw_page]);
+    const std::vector<std::uint32_t> ascending =
+        graphics::canvas.values(graphics::canvas.draw_page);
     for (Sector& sector : state->world.sectors) {
         for (Wall& w : sector.walls) w = wall(w.x2, w.y2, w.x1, w.y1, w.next_sector);
     }
     draw();
-    EXPECT_EQ(graphics::canvas.pages[graphics::canvas.draw_page], ascending);
+    EXPECT_EQ(graphics::canvas.values(graphics::canvas.draw_page), ascending);
 }
 
 // ---- pieces --------------------------------------------------------------

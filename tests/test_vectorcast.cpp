@@ -38,8 +38,7 @@ void run_script(State& state, const std::string& text, long frames) {
 // The palette index of big pixel (x, y) on the drawing page.
 std::uint32_t block(int x, int y) {
     const auto& c = graphics::canvas;
-    return c.pages[static_cast<std::size_t>(c.draw_page)]
-                  [static_cast<std::size_t>(2 * y * c.width + 2 * x)];
+    return c.value(c.draw_page, 2 * x, 2 * y);
 }
 
 // A world holding the textures and only the given segments; the rest of the
@@ -228,10 +227,9 @@ TEST(VectorcastView, ViewAwayFromThePlanIsPlainCeilingAndFloor) {
     run_script(state, "32 Right\n", 32);  // from heading 1024 to 0: the room is behind
     ASSERT_EQ(state.viewer.view_angle, 0);
     expect_plain_view();
-    const auto& page = graphics::canvas.pages[static_cast<std::size_t>(graphics::canvas.draw_page)];
+    const auto& c = graphics::canvas;
     for (int y = 401; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            ASSERT_EQ(page[static_cast<std::size_t>(y * 640 + x)], 0u) << x << "," << y;
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(c.value(c.draw_page, x, y), 0u) << x << "," << y;
 }
 
 // At the start, the middle of the view looks through the opening at the far

@@ -29,8 +29,7 @@ constexpr std::uint32_t rgb(int r, int g, int b) {
 // What the drawing page holds at (x, y): 0xBBGGRR.
 std::uint32_t drawn(int x, int y) {
     const auto& c = graphics::canvas;
-    return c
-        .pages[static_cast<std::size_t>(c.draw_page)][static_cast<std::size_t>(y * c.width + x)];
+    return c.value(c.draw_page, x, y);
 }
 
 // An open true-colour window of the program's size and the cave built once.

@@ -54,7 +54,7 @@ void start_recording() {
 constexpr std::uint32_t sentinel = 7;
 
 std::uint32_t page_pixel(int page, int x, int y) {
-    return graphics::canvas.pages[page][static_cast<std::size_t>(y) * graphics::canvas.width + x];
+    return graphics::canvas.value(page, x, y);
 }
 
 class Voxelgrid : public ::testing::Test {
@@ -127,8 +127,7 @@ TEST_F(Voxelgrid, EveryFramePaintsEachBigPixelOnceAndTheTopSixtyRowsBlack) {
             for (double angle : angles) {
                 SCOPED_TRACE(testing::Message()
                              << "at (" << px << ", " << py << ") heading " << angle);
-                auto& page = graphics::canvas.pages[graphics::canvas.draw_page];
-                std::fill(page.begin(), page.end(), sentinel);
+                graphics::canvas.fill_page(graphics::canvas.draw_page, sentinel);
                 start_recording();
                 state.viewer.pos_x = px + 0.25;
                 state.viewer.pos_y = py + 0.5;

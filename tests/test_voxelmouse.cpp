@@ -23,12 +23,11 @@ namespace {
 constexpr std::uint32_t sentinel = 7;
 
 std::uint32_t page_pixel(int page, int x, int y) {
-    return graphics::canvas.pages[page][static_cast<std::size_t>(y) * graphics::canvas.width + x];
+    return graphics::canvas.value(page, x, y);
 }
 
 void fill_draw_page(std::uint32_t value) {
-    auto& page = graphics::canvas.pages[graphics::canvas.draw_page];
-    std::fill(page.begin(), page.end(), value);
+    graphics::canvas.fill_page(graphics::canvas.draw_page, value);
 }
 
 class Voxelmouse : public ::testing::Test {
@@ -93,18 +92,18 @@ TEST_F(Voxelmouse, FrameShowsThePreviousPageFirst) {
     ASSERT_TRUE(voxelmouse::frame(state));
     EXPECT_EQ(graphics::canvas.show_page, 1);
     EXPECT_EQ(graphics::canvas.draw_page, 0);
-    const std::vector<std::uint32_t> first = graphics::canvas.pages[0];
-    EXPECT_TRUE(std::all_of(graphics::canvas.pages[1].begin(), graphics::canvas.pages[1].end(),
-                            [](std::uint32_t v) { return v == 0; }))
+    const std::vector<std::uint32_t> first = graphics::canvas.values(0);
+    const std::vector<std::uint32_t> second = graphics::canvas.values(1);
+    EXPECT_TRUE(std::all_of(second.begin(), second.end(), [](std::uint32_t v) { return v == 0; }))
         << "the first frame shows page 1, not yet drawn";
     EXPECT_NE(page_pixel(0, 400, 598), 0u);
 
     // The second frame shows page 0 as the first left it, then clears page 1
     // and draws there.
-    std::fill(graphics::canvas.pages[1].begin(), graphics::canvas.pages[1].end(), sentinel);
+    graphics::canvas.fill_page(1, sentinel);
     ASSERT_TRUE(voxelmouse::frame(state));
     EXPECT_EQ(graphics::canvas.show_page, 0);
-    EXPECT_EQ(graphics::canvas.pages[0], first);
+    EXPECT_EQ(graphics::canvas.values(0), first);
     EXPECT_EQ(page_pixel(1, 799, 0), 0u);
     EXPECT_EQ(page_pixel(1, 799, 599), 0u);
 }
@@ -124,14 +123,14 @@ TEST_F(Voxelmouse, BeforeTheFirstMouseEventNothingMoves) {
         EXPECT_EQ(state.frame.pointer_y, 300);
         EXPECT_EQ(state.frame.horizon_offset, 0.5);
     }
-    const std::vector<std::uint32_t> resting = graphics::canvas.pages[graphics::canvas.draw_page];
+    const std::vector<std::uint32_t> resting = graphics::canvas.values(graphics::canvas.draw_page);
     // The same picture as a real pointer at (400, 300) draws in its first frame.
     harness::manual();
     voxelmouse::State other;
     voxelmouse::start_up(other);
     graphics::memory::move_mouse(400, 300, 0);
     voxelmouse::frame(other);
-    EXPECT_EQ(graphics::canvas.pages[graphics::canvas.draw_page], resting);
+    EXPECT_EQ(graphics::canvas.values(graphics::canvas.draw_page), resting);
 }
 
 TEST_F(Voxelmouse, PointerAtTheOriginTurnsLeftAndDrivesFullSpeedForward) {
