@@ -25,9 +25,10 @@
 # checked for size, bars and content instead of pixel for pixel.
 #
 # --seed sets CAST_SEED, so a program that draws its world at random draws the
-# same one every time. Exit status: 0 passed, 1 failed, 77 skipped (a tool is
-# missing).
+# same one every time. Exit status: 0 passed, 1 failed (also when a tool is
+# missing). A start that finds no display is tried again (see window_lib.sh).
 set -u
+source "$(dirname "$0")/window_lib.sh"
 
 program="" title="" size="" end_key="" closer="" seed="" pointer="" move="" typed="" animated=0 settle=0.3
 copies=()
@@ -57,15 +58,10 @@ if [ -z "$program" ] || [ -z "$title" ] || [ -z "$size" ] || [ -z "$end_key" ]; 
     exit 2
 fi
 
-for tool in Xvfb xdotool xwininfo xev import convert compare identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (the window tests need xvfb, xdotool, x11-utils, imagemagick)"
-        exit 77
-    fi
-done
+need_tools Xvfb xdotool xwininfo xev import convert compare identify
 if [ ! -x "$closer" ]; then
-    echo "SKIPPED: no window closer was built (the window tests need the X11 headers)"
-    exit 77
+    echo "FAIL: no window closer was built (the window tests need the X11 headers, libx11-dev)"
+    exit 1
 fi
 
 program=$(realpath "$program") closer=$(realpath "$closer")
@@ -91,58 +87,15 @@ trap cleanup EXIT
 # The screen fits the window scaled by exactly 2 with 32-row bars above and
 # below: the size the window is resized to, to see the scaling and the bars.
 screen_w=$((2 * width)) screen_h=$((2 * height + 64))
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
-    echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; failures=1; exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display "${screen_w}x${screen_h}" "$work"
 [ -n "$seed" ] && export CAST_SEED=$seed
 
 start_program() {
-    (cd "$work" && exec "$program") >"$work/out.txt" 2>"$work/err.txt" &
-    program_pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
-        [ -n "$window" ] && break
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -z "$window" ]; then
-        fail "no window titled \"$title\" appeared"
+    if ! launch "$work" "$work/out.txt" "$work/err.txt" "$program"; then
+        fail "no window of $name appeared"
         cat "$work/err.txt"
         return 1
     fi
-    sleep 0.5  # the first frames
-}
-
-# Waits up to 5 seconds for the program to end; checks it ended with status 0.
-expect_exit_0() {
-    local how=$1
-    for _ in $(seq 100); do
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    if kill -0 "$program_pid" 2>/dev/null; then
-        fail "$name still runs 5 s after $how"
-        kill "$program_pid"
-        wait "$program_pid" 2>/dev/null
-    else
-        wait "$program_pid"
-        local status=$?
-        if [ "$status" -ne 0 ]; then
-            fail "$name ended with status $status after $how"
-            echo "  its standard output:"; sed 's/^/    /' "$work/out.txt"
-            echo "  its standard error:"; sed 's/^/    /' "$work/err.txt"
-        fi
-    fi
-    program_pid=""
 }
 
 window_size() {
@@ -267,14 +220,14 @@ if start_program; then
     fi
 
     xdotool key "$end_key"
-    expect_exit_0 "$end_key"
+    expect_exit_0 "$end_key" "$work/out.txt" "$work/err.txt"
 fi
 
 # --- second run: closing the window ends the program ---
 echo "run 2: $name, closed by the window's close button"
 if start_program; then
     "$closer" "$window"
-    expect_exit_0 "the window was closed"
+    expect_exit_0 "the window was closed" "$work/out.txt" "$work/err.txt"
 fi
 
 # --- third run: no display at all ---

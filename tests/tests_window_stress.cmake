@@ -1,0 +1,17 @@
+# The nine programs through what a desktop does to a window, 3 cycles each
+# under a window manager (tests/window_stress.sh). Labelled stress as well as
+# window: ./test.sh runs it without the retry the other window tests get.
+set(stress_programs "")
+foreach(entry IN ITEMS blockcast:Escape vectorcast:Escape sectorcast:Escape bspcast:Escape
+                       objectcast:Escape polycast:Escape voxelgrid:Escape voxelmouse:q
+                       voxelcave:Escape)
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 program)
+  list(GET parts 1 end_key)
+  if(NOT TARGET ${program})
+    message(FATAL_ERROR "window stress test: no ${program} target (is SDL2 installed?)")
+  endif()
+  list(APPEND stress_programs $<TARGET_FILE:${program}>:${end_key})
+endforeach()
+add_test(NAME window_stress COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_stress.sh 3 ${stress_programs})
+set_tests_properties(window_stress PROPERTIES TIMEOUT 400 LABELS "window;stress")
