@@ -11,8 +11,10 @@ cast_install_missing
 cast_build build
 # A real window under a virtual X server depends on timing that a loaded
 # machine can upset: a window test that fails is run once more, and says so.
+# The stress test is never run again: a fault that comes once is a fault.
 ctest --test-dir build --output-on-failure -j 2 -LE window
-ctest --test-dir build --output-on-failure -L window --repeat until-pass:2
+ctest --test-dir build --output-on-failure -L window -LE stress --repeat until-pass:2
+ctest --test-dir build --output-on-failure -L stress
 
 echo "== under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON >/dev/null

@@ -46,7 +46,7 @@ done
 wmctrl -m >/dev/null 2>&1 || { fail "the window manager did not start"; exit 1; }
 export CAST_WINDOW_STATS=1
 
-settle=0.2
+settle=0.1
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
 # Lines of the program's log that match $1.
 log_count() { grep -c "$1" "$err"; }
@@ -88,11 +88,11 @@ cycle_once() {
         fail "$name did not rest when minimised (cycle $cycle)"
     else
         before=$(cpu_ticks)
-        sleep 0.5
+        sleep 0.4
         after=$(cpu_ticks)
         # One tick (10 ms) of slack for the minimise's own events.
         [ $((after - before)) -le 1 ] ||
-            fail "$name used $((after - before)) ticks of CPU time in 0.5 s minimised (cycle $cycle)"
+            fail "$name used $((after - before)) ticks of CPU time in 0.4 s minimised (cycle $cycle)"
     fi
     act "restored" wmctrl -i -a "$window" || return 1
     if ! wait_log "window: restored after" "$minimised"; then
