@@ -29,7 +29,7 @@ printf '| program | run | frames | frames/s | ms/frame | 99%% ms | target frames
 printf '|---|---|---|---|---|---|---|\n'
 for run in "${runs[@]}"; do
     IFS='|' read -r program what frames args target <<<"$run"
-    [ -d "$root/$program" ] || continue
+    [ -d "$root/$program" ] || { echo "bench: no $program folder" >&2; exit 1; }
     dir="$root"
     [ "$program" = bspcast ] && dir="$root/bspcast"
     # shellcheck disable=SC2086
@@ -37,10 +37,12 @@ for run in "${runs[@]}"; do
     fps=$(sed -n 's/.*: \([0-9.]*\) frames\/s.*/\1/p' <<<"$line")
     mean=$(sed -n 's/.*frames\/s, \([0-9.]*\) ms\/frame mean.*/\1/p' <<<"$line")
     p99=$(sed -n 's/.*mean, \([0-9.]*\) ms\/frame 99th.*/\1/p' <<<"$line")
+    if [ -z "$fps" ] || [ -z "$mean" ] || [ -z "$p99" ]; then
+        echo "bench: no figures in castrun's line for $program: $line" >&2
+        exit 1
+    fi
     printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$program" "$what" "$frames" "$fps" "$mean" "$p99" "$target"
 done
 
-if [ -x scripts/present-bench.sh ]; then
-    echo
-    scripts/present-bench.sh
-fi
+echo
+scripts/present-bench.sh

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-cast_install_missing
+cast_install_missing "${cast_test_packages[@]}"
 cast_build build
 # A real window under a virtual X server depends on timing that a loaded
 # machine can upset: a window test that fails is run once more, and says so.

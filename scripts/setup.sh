@@ -5,10 +5,14 @@
 cast_packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
     fontconfig fonts-liberation libpng-dev libgtest-dev googletest xvfb xdotool x11-utils
     imagemagick)
+# What only the tests need besides: the fuzzer, the format check, and a
+# window manager for the window stress test.
+cast_test_packages=(clang libclang-rt-dev clang-format openbox wmctrl)
 
+# cast_install_missing [MORE_PACKAGE]...: cast_packages and the ones given.
 cast_install_missing() {
     local missing=()
-    for p in "${cast_packages[@]}"; do
+    for p in "${cast_packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

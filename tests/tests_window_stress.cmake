@@ -1,6 +1,9 @@
 # The nine programs through what a desktop does to a window, 3 cycles each
 # under a window manager (tests/window_stress.sh). Labelled stress as well as
 # window: ./test.sh runs it without the retry the other window tests get.
+if(NOT CAST_WINDOW_TESTS)
+  return()
+endif()
 set(stress_programs "")
 foreach(entry IN ITEMS blockcast:Escape vectorcast:Escape sectorcast:Escape bspcast:Escape
                        objectcast:Escape polycast:Escape voxelgrid:Escape voxelmouse:q
@@ -8,9 +11,6 @@ foreach(entry IN ITEMS blockcast:Escape vectorcast:Escape sectorcast:Escape bspc
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 program)
   list(GET parts 1 end_key)
-  if(NOT TARGET ${program})
-    message(FATAL_ERROR "window stress test: no ${program} target (is SDL2 installed?)")
-  endif()
   list(APPEND stress_programs $<TARGET_FILE:${program}>:${end_key})
 endforeach()
 add_test(NAME window_stress COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_stress.sh 3 ${stress_programs})
