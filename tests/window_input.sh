@@ -9,19 +9,6 @@ probe=$(realpath "$1")
 name=window_probe
 need_tools Xvfb xdotool
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-work=$(mktemp -d)
-xvfb_pid="" program_pid=""
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "output kept in $work"; fi
-}
-trap cleanup EXIT
 
 start_display 1280x1024 "$work"
 if ! launch "$work" "$work/out.txt" "$work/err.txt" "$probe"; then

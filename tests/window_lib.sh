@@ -1,5 +1,25 @@
-# Shared by the window tests (sourced): a virtual X display of their own, a
-# program started on it, and its end. The caller defines fail() and $name.
+# Shared by the window tests (sourced): a folder and a virtual X display of
+# their own, a program started on it, and its end. The caller sets $name, the
+# program's name in messages.
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Whatever a test started is ended on exit, and its folder removed, or kept
+# and named when the test failed.
+work=$(mktemp -d)
+xvfb_pid="" program_pid="" helper_pid=""  # helper: xev, or a window manager
+cleanup() {
+    local pid
+    for pid in "$program_pid" "$helper_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    done
+    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "output kept in $work"; fi
+}
+trap cleanup EXIT
 
 # ./test.sh installs every tool the window tests use (scripts/setup.sh), so a
 # missing one fails the test: a skipped window test would pass without

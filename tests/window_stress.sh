@@ -18,27 +18,12 @@ source "$(dirname "$0")/window_lib.sh"
 cycles=$1
 shift
 need_tools Xvfb xdotool xwininfo wmctrl openbox
-
-failures=0
 name=""
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-work=$(mktemp -d)
-xvfb_pid="" wm_pid="" program_pid=""
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "output kept in $work"; fi
-}
-trap cleanup EXIT
 
 screen_w=1280 screen_h=1024
 start_display "${screen_w}x${screen_h}" "$work"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+helper_pid=$!
 for _ in $(seq 100); do
     wmctrl -m >/dev/null 2>&1 && break
     sleep 0.05

@@ -67,22 +67,7 @@ fi
 program=$(realpath "$program") closer=$(realpath "$closer")
 width=${size%x*} height=${size#*x}
 name=$(basename "$program")
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d)
 for file in "${copies[@]}"; do cp "$file" "$work/"; done
-xvfb_pid="" program_pid="" xev_pid=""
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$xev_pid" ] && kill "$xev_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "pictures kept in $work"; fi
-}
-trap cleanup EXIT
 
 # The screen fits the window scaled by exactly 2 with 32-row bars above and
 # below: the size the window is resized to, to see the scaling and the bars.
@@ -175,7 +160,7 @@ if start_program; then
     # window manager on the virtual display nothing carries the request out,
     # so the test sees the requests themselves, sent to the root window.
     xev -root -event substructure >"$work/xev.txt" 2>&1 &
-    xev_pid=$!
+    helper_pid=$!
     sleep 0.3
     xdotool key F11
     sleep 0.3
@@ -183,7 +168,7 @@ if start_program; then
     xdotool key alt+Return
     sleep 0.3
     after_alt_enter=$(grep -c _NET_WM_STATE "$work/xev.txt")
-    kill "$xev_pid" 2>/dev/null
+    kill "$helper_pid" 2>/dev/null
     [ "$after_f11" -ge 1 ] || fail "F11 asked for no fullscreen toggle"
     [ "$after_alt_enter" -gt "$after_f11" ] || fail "Alt+Enter asked for no fullscreen toggle"
 
