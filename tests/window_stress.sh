@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# window_stress.sh CYCLES EXE:END_KEY...: what a desktop does to a window, done
-# to each program on a virtual X display with a window manager (openbox).
+# window_stress.sh CYCLES EXE:END_KEY[:ENDS]...: what a desktop does to a
+# window, done to each program on a virtual X display with a window manager
+# (openbox).
 #
 # Each cycle resizes the window, maximises it and back, makes it 1 x 1 and
 # then larger than the screen, toggles fullscreen (F11, then through the
@@ -9,6 +10,9 @@
 # makes it log the frames run when it is minimised and when it is restored,
 # and the two must be equal; nor may it use CPU time meanwhile. At the end
 # its end key must end it with status 0, and it must never report an X error.
+# ENDS more runs of the program are each started, resized, and ended by the
+# end key at once: the moment a window that waits for events used to die with
+# BadWindow (X_SendEvent), about one run in six.
 #
 # Each program starts in an empty folder (bspcast there has no map). A start
 # that finds no display is tried again (see window_lib.sh); a cycle never is:
@@ -91,12 +95,28 @@ cycle_once() {
     act "resized back" xdotool windowsize "$window" 640 480 || return 1
 }
 
+# quick_ends N: N runs of the program, each resized and then ended at once.
+quick_ends() {
+    local run
+    for run in $(seq "$1"); do
+        if ! launch "$dir" "$out" "$err" "$exe"; then
+            fail "no window of $name appeared (quick run $run)"
+            cat "$err"
+            continue
+        fi
+        xdotool windowsize "$window" 1280 1024 sleep 0.2 windowsize "$window" 640 480 sleep 0.2 \
+            windowactivate --sync "$window" >>"$work/tools.log" 2>&1
+        xdotool key "$end_key"
+        expect_exit_0 "a resize and $end_key (quick run $run)" "$out" "$err"
+    done
+}
+
 total=0
 for entry in "$@"; do
-    exe=$(realpath "${entry%%:*}")
-    end_key=${entry##*:}
+    IFS=: read -r exe end_key ends <<<"$entry"
+    exe=$(realpath "$exe")
     name=$(basename "$exe")
-    echo "$name: $cycles cycles, then $end_key"
+    echo "$name: $cycles cycles, then $end_key${ends:+; then $ends runs each resized and ended}"
     dir="$work/$name"
     mkdir -p "$dir"
     out="$dir/out.txt" err="$dir/err.txt"
@@ -114,6 +134,7 @@ for entry in "$@"; do
     xdotool windowactivate --sync "$window" >>"$work/tools.log" 2>&1
     xdotool key "$end_key"
     expect_exit_0 "$cycles cycles and $end_key" "$out" "$err"
+    quick_ends "${ends:-0}"
 done
 
 echo "$total cycles run"
