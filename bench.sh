@@ -9,6 +9,7 @@
 # is built (./run.sh web or ./test.sh), each program's speed in headless
 # Chromium against castrun's.
 set -euo pipefail
+shopt -s inherit_errexit  # a failed run inside $(...) ends the benchmark too
 cd "$(dirname "$0")"
 root=$(pwd)
 source scripts/setup.sh
@@ -38,7 +39,7 @@ tries=3
 # CPU seconds (user + system) of a command, to the millisecond.
 cpu_seconds() {
     local TIMEFORMAT='%3U %3S' t
-    t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+    t=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "bench: this run failed: $*" >&2; return 1; }
     awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
 }
 
@@ -65,6 +66,7 @@ floor_ms() {
     [ -x "$build/tools/castfloor/castfloor" ] || { echo -; return; }
     for ((i = 0; i < tries; i++)); do
         ms=$("$build/tools/castfloor/castfloor" "$@" | sed -n 's/.*, \([0-9.]*\) ms\/frame CPU/\1/p')
+        [ -n "$ms" ] || { echo "bench: castfloor $* printed no figure" >&2; return 1; }
         best=$(awk -v a="$ms" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
     done
     echo "$best"
@@ -73,7 +75,7 @@ floor_ms() {
 declare -A ms floor
 for run in "${runs[@]}"; do
     IFS='|' read -r program what frames args floor_name target <<<"$run"
-    [ -d "$root/$program" ] || continue
+    [ -d "$root/$program" ] || { echo "bench: no $program folder" >&2; exit 1; }
     for build in "${builds[@]}"; do
         ms["$build|$floor_name"]=$(program_ms "$build" "$program" "$frames" "$args")
         floor["$build|$floor_name"]=$(floor_ms "$build" "$floor_name")
@@ -86,7 +88,7 @@ for build in "${builds[@]}"; do
     printf '|---|---|---|---|---|---|---|---|\n'
     for run in "${runs[@]}"; do
         IFS='|' read -r program what frames args floor_name target <<<"$run"
-        [ -d "$root/$program" ] || continue
+        [ -d "$root/$program" ] || { echo "bench: no $program folder" >&2; exit 1; }
         m=${ms["$build|$floor_name"]}
         f=${floor["$build|$floor_name"]}
         fps=$(awk -v m="$m" 'BEGIN { printf "%.0f", (m > 0 ? 1000 / m : 0) }')
@@ -111,9 +113,7 @@ if [ -x "$root/build/tools/castfloor/castfloor" ]; then
     echo
 fi
 
-if [ -x scripts/present-bench.sh ]; then
-    scripts/present-bench.sh
-fi
+scripts/present-bench.sh
 
 site="$root/build/web-build/web/site"
 echo

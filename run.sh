@@ -48,7 +48,10 @@ fi
 cd "$here"
 source scripts/setup.sh
 cast_install_missing
-BUILD_TARGETS="$program castrun" cast_build build >/dev/null
+# The build's own progress, one line a step ("Built target" lines left out):
+# the first build takes a minute or so.
+echo "Building $program in build/ ..."
+BUILD_TARGETS="$program castrun" cast_build build | awk '!/Built target/ { print; fflush() }'
 
 # Every program runs in the directory the user ran ./run.sh from, so F12's
 # pictures and F9's recordings land there; bspcast finds its castle itself.

@@ -8,12 +8,19 @@ source scripts/setup.sh
 frames=${1:-20000}
 seed=${2:-1}
 cast_install_missing
+echo "Building the soak runner and castrun under the sanitizers in build-asan/ ..."
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$(nproc)" --target soak >/dev/null
+cmake --build build-asan -j "$(nproc)" --target soak castrun >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The programs castrun knows; none is a failure, not an empty soak.
+programs=$(build-asan/tools/castrun/castrun --help | sed -n 's/^programs: //p')
+if [ -z "$programs" ]; then
+    echo "soak: castrun lists no programs: nothing was soaked" >&2
+    exit 1
+fi
 failed=0
-for program in $(build-asan/tools/castrun/castrun --help | sed -n 's/^programs: //p'); do
+for program in $programs; do
     dir=.
     [ "$program" = bspcast ] && dir=bspcast  # it reads bigcastl.txt from there
     start=$(date +%s)

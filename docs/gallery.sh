@@ -7,9 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 castrun="$root/build/tools/castrun/castrun"
 chart="$root/build/tools/palette/palette_chart"
 [ -x "$castrun" ] && [ -x "$chart" ] || { echo "gallery: build first (./test.sh or cmake --build build)" >&2; exit 1; }
-for program in $("$castrun" --help | sed -n 's/^programs: //p'); do
+programs=$("$castrun" --help | sed -n 's/^programs: //p')
+[ -n "$programs" ] || { echo "gallery: castrun lists no programs" >&2; exit 1; }
+for program in $programs; do
     script="$root/docs/$program.script"
-    [ -f "$script" ] || continue
+    [ -f "$script" ] || { echo "gallery: no $script for the picture of $program" >&2; exit 1; }
     dir="$root"
     [ "$program" = bspcast ] && dir="$root/bspcast"  # it reads bigcastl.txt from here
     (cd "$dir" && "$castrun" "$program" --seed 1 --script "$script" --png "$root/docs/$program.png")

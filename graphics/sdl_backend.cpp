@@ -13,9 +13,20 @@
 // the run as PROGRAM-NNN.script (recorder.cpp), F1 and F2 show the controls
 // and the frame rate over the picture (overlay.cpp). With --play the input
 // comes from a script instead of the keyboard and the mouse.
+//
+// Waiting: a minimised window rests at the frame boundary until it comes back,
+// running no frames. Waits for events never use SDL_WaitEvent on X11 (see
+// wait_for_events), and an X error the program can live with is logged once
+// instead of ending it.
 #include "graphics/sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+
+#ifdef CAST_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -54,6 +65,7 @@ constexpr int vsync_check_frames = 60;         // presents per check that vsync 
 constexpr double vsync_holds_fraction = 0.95;  // mean interval at least this many periods
 constexpr int idle_wait_ms = 5;                // a pump with nothing presented waits this long
 constexpr int key_wait_ms = 100;               // read_key wakes this often with no events
+constexpr int wait_for_ever = -1;              // wait_for_events with no time limit
 
 struct Pacing {
     Clock::duration period{};  // between two presents
@@ -97,10 +109,11 @@ struct Window {
     std::array<bool, SDL_NUM_SCANCODES> release_next_frame{};
     int mouse_mask = 0;  // buttons down as 1 left, 2 right, 4 middle
 
-    std::uint64_t seed = 0;  // the random seed of this run, recorded by F9
-    long frames = 0;         // frame boundaries so far
-    ScriptPlayer player;     // --play: the script's input, frame by frame
-    long play_frames = 0;    // the script's frames; the program ends after them
+    std::uint64_t seed = 0;   // the random seed of this run, recorded by F9
+    long frames = 0;          // frame boundaries so far
+    ScriptPlayer player;      // --play: the script's input, frame by frame
+    long play_frames = 0;     // the script's frames; the program ends after them
+    int x11_connection = -1;  // the X server connection's descriptor, -1 on another driver
 };
 
 Window win;
@@ -234,6 +247,57 @@ void print_stats() {
     std::fprintf(stderr, "window: first frame presented at %.3f s since the epoch\n",
                  s.first_epoch);
 }
+
+// --- waiting for events ---
+
+// Waits until the window has an event to read or timeout_ms pass
+// (wait_for_ever: no limit).
+//
+// On X11 not with SDL_WaitEvent: while SDL waits, each event it queues makes
+// it send a wake-up message to the window over its second connection to the
+// X server. When that event ends the program (Esc, the close button), the
+// window is destroyed over the first connection at once, and the server may
+// read the destroy first: the wake-up then fails with BadWindow (X_SendEvent),
+// which Xlib's default handler turns into exit status 1. Waiting on the
+// connection itself sends nothing.
+void wait_for_events(int timeout_ms) {
+    if (win.x11_connection < 0) {
+        SDL_WaitEventTimeout(nullptr, timeout_ms);
+        return;
+    }
+    // Reads what Xlib already holds, which the descriptor no longer shows.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd connection{win.x11_connection, POLLIN, 0};
+    poll(&connection, 1, timeout_ms);
+}
+
+void find_x11_connection() {
+    win.x11_connection = -1;
+#ifdef CAST_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(win.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        win.x11_connection = ConnectionNumber(info.info.x11.display);
+    }
+#endif
+}
+
+#ifdef CAST_X11
+// Xlib's default handler ends the process on any X error, even on one the
+// program can live with (a request about a window the server no longer has).
+// The first is logged; none ends the program.
+int survive_x_error(Display* display, XErrorEvent* error) {
+    static bool logged = false;
+    if (logged) return 0;
+    logged = true;
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "%s: X error, survived: %s (request %d, resource 0x%lx)\n", program_name(),
+                 text, error->request_code, error->resourceid);
+    return 0;
+}
+#endif
 
 // --- closing ---
 
@@ -744,6 +808,22 @@ void take_frame_input() {
     win.player.apply(win.frames);
 }
 
+// A minimised window shows nothing, so the program waits here, at its frame
+// boundary, for the window to come back: no frames run, no time passes for
+// it, and it resumes where it was. With CAST_WINDOW_STATS set it says when it
+// rests and when it resumes, with the frames run so far.
+void rest_while_minimised() {
+    if (!minimised()) return;
+    if (win.stats.enabled) std::fprintf(stderr, "window: minimised after %ld frames\n", win.frames);
+    while (minimised()) {
+        wait_for_events(wait_for_ever);
+        drain_events();
+    }
+    if (win.stats.enabled) std::fprintf(stderr, "window: restored after %ld frames\n", win.frames);
+    win.needs_repaint = true;
+    win.pacing.next = Clock::now();  // the pace starts afresh, without a burst
+}
+
 void present_if_dirty() {
     if (!canvas.shown_dirty) return;
     canvas.shown_dirty = false;
@@ -760,6 +840,10 @@ void open(const char* title, int width, int height) {
     if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
+#ifdef CAST_X11
+    // Before SDL starts: SDL's own handler passes errors on to this one.
+    XSetErrorHandler(survive_x_error);
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("no display to open a window on");
     // SDL falls back to drivers that show nothing (offscreen, dummy) where
     // there is no display: the program would run unseen and unstoppable.
@@ -783,7 +867,8 @@ void open(const char* title, int width, int height) {
     win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (win.window == nullptr) fail("cannot open a window");
-    create_renderer();
+    create_renderer();  // may make the window anew, on the same connection
+    find_x11_connection();
     make_texture();
     start_pacing();
     // The window is shown: black, until the first page is presented.
@@ -822,18 +907,18 @@ void pump() {
     present_if_dirty();  // drawing on the shown page reaches the window here
     // A loop that only polls keys waits here for an event, briefly, instead
     // of spinning a core.
-    if (!win.presented_since_pump) SDL_WaitEventTimeout(nullptr, idle_wait_ms);
+    if (!win.presented_since_pump) wait_for_events(idle_wait_ms);
     win.presented_since_pump = false;
     start_key_frame();
     drain_events();
+    rest_while_minimised();
     take_frame_input();
     repaint_if_needed();
 }
 
 void wait_for_key() {
     present_if_dirty();  // the picture drawn before the wait is shown during it
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, key_wait_ms) != 0) handle(e);
+    wait_for_events(key_wait_ms);
     drain_events();
     repaint_if_needed();
 }

@@ -100,8 +100,9 @@ std::int16_t GetAsyncKeyState(int code);
 
 // Frame boundary: every frame loop calls this exactly once per iteration, just
 // before its first input read. The real window drains the system's events here
-// (and presents drawing done on the shown page); the memory backend advances
-// its script here, and ends a scripted run here.
+// (and presents drawing done on the shown page), and a minimised window waits
+// here until it is restored; the memory backend advances its script here, and
+// ends a scripted run here.
 void pump_events();
 
 // The random generator, one per process. randomize() seeds it from the clock

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${PRESENT_SECONDS:-3}
 for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "present cost: skipped ($tool is not installed)"; exit 0; }
+    command -v "$tool" >/dev/null || { echo "present cost: $tool is not installed" >&2; exit 1; }
 done
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
@@ -15,11 +15,12 @@ trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
+missing=""
 printf '| program | window | presented/s | ms converting and uploading | ms presenting | ms at most |\n'
 printf '|---|---|---|---|---|---|\n'
 while IFS='|' read -r program window end_key hold; do
     exe="$root/build/$program/$program"
-    [ -x "$exe" ] || continue
+    [ -x "$exe" ] || { echo "present cost: $exe was not built" >&2; exit 1; }
     dir="$work"
     [ "$program" = bspcast ] && dir="$root/bspcast"
     (cd "$dir" && CAST_WINDOW_STATS=1 exec "$exe") >/dev/null 2>"$work/$program.txt" &
@@ -40,6 +41,7 @@ while IFS='|' read -r program window end_key hold; do
     present=$(sed -n 's/.*uploading, \([0-9.]*\) ms presenting.*/\1/p' <<<"$line")
     worst=$(sed -n 's/.*presenting, \([0-9.]*\) ms at most.*/\1/p' <<<"$line")
     printf '| %s | %s | %s | %s | %s | %s |\n' "$program" "$window" "${rate:-?}" "${upload:-?}" "${present:-?}" "${worst:-?}"
+    [ -n "$rate" ] || missing="$missing $program"
 done <<'LIST'
 blockcast|640 × 480, palette|Escape
 vectorcast|640 × 480, palette|Escape
@@ -51,3 +53,7 @@ voxelgrid|640 × 480, palette|Escape
 voxelmouse|800 × 600, palette|q
 voxelcave|800 × 600, true colour|Escape
 LIST
+if [ -n "$missing" ]; then
+    echo "present cost: no figures from$missing" >&2
+    exit 1
+fi

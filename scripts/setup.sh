@@ -5,16 +5,18 @@
 cast_packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
     fontconfig fonts-liberation libpng-dev libgtest-dev googletest xvfb xdotool x11-utils
     imagemagick)
+# What only the tests need besides: the fuzzer, the format check, and a
+# window manager for the window stress test.
+cast_test_packages=(clang libclang-rt-dev clang-format openbox wmctrl)
 
 # The web version: Emscripten (which needs acorn from Debian's Node.js
 # modules), Chromium and Python's websocket client for its tests.
 cast_web_packages=(emscripten node-acorn chromium python3-websocket imagemagick)
 
-# Installs the packages named, or cast_packages; fails when apt-get does.
+# cast_install_missing [MORE_PACKAGE]...: cast_packages and the ones given.
 cast_install_missing() {
-    local missing=() wanted=("$@")
-    [ ${#wanted[@]} -eq 0 ] && wanted=("${cast_packages[@]}")
-    for p in "${wanted[@]}"; do
+    local missing=()
+    for p in "${cast_packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

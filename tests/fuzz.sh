@@ -9,7 +9,8 @@
 # The real files seed each one. Inputs that crash are left in BUILD/fuzz/ as
 # TARGET-crash-*; keep each one in tests/fuzz/TARGET/, where the fuzzer and the
 # target's unit tests replay them.
-# Exits 77 (skipped) when clang cannot build a libFuzzer target here.
+# Fails when clang cannot build a libFuzzer target here (./test.sh installs
+# clang and libclang-rt-dev, so that is a fault, not a reason to skip).
 set -eu
 target=${1:?usage: tests/fuzz.sh TARGET [BUILD] [SECONDS]}
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,8 +49,8 @@ esac
 
 if ! printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' |
     clang++ -x c++ -fsanitize=fuzzer - -o "$out/probe" 2>/dev/null; then
-    echo "fuzz $target: clang++ cannot build a libFuzzer target here: skipped"
-    exit 77
+    echo "fuzz $target: clang++ cannot build a libFuzzer target here (is libclang-rt-dev installed?)"
+    exit 1
 fi
 
 flags=""

@@ -5,4 +5,6 @@ if(CLANG_FORMAT)
     COMMAND sh -c "git ls-files -z -- '*.cpp' '*.h' | xargs -0 ${CLANG_FORMAT} --dry-run --Werror"
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(clang_format PROPERTIES LABELS format)
+else()
+  message(STATUS "clang_format: no clang-format, the format is not checked (./test.sh installs it)")
 endif()

@@ -1,32 +1,30 @@
 # The programs in a real window on a virtual X display: one row per program,
-# run by tests/window_test.sh (see there for what each row checks). The script
-# skips (status 77) when Xvfb, xdotool, x11-utils or imagemagick is missing.
+# run by tests/window_test.sh (see there for what each row checks), and the
+# window's input seen by a probe (tests/window_input.sh). The scripts fail
+# when a tool they need is missing: ./test.sh installs them all. Configure
+# with -DCAST_WINDOW_TESTS=OFF where no virtual X server can run.
+option(CAST_WINDOW_TESTS "Test the programs in real windows on a virtual X server" ON)
+if(NOT CAST_WINDOW_TESTS)
+  message(STATUS "window tests: off (CAST_WINDOW_TESTS=OFF)")
+  return()
+endif()
 find_package(X11)
-if(X11_FOUND)
-  add_executable(window_close window_close.c)
-  target_link_libraries(window_close PRIVATE X11::X11)
-  set(window_closer $<TARGET_FILE:window_close>)
-else()
-  set(window_closer "")
-  message(STATUS "window tests: no X11 headers, they will be skipped")
+if(NOT TARGET graphics_sdl OR NOT X11_FOUND)
+  message(FATAL_ERROR "window tests: SDL2 and the X11 headers are needed (libsdl2-dev, "
+                      "libx11-dev; ./test.sh installs them), or configure with "
+                      "-DCAST_WINDOW_TESTS=OFF")
 endif()
-find_program(XVFB_PROGRAM Xvfb)
-find_program(XDOTOOL_PROGRAM xdotool)
-if(NOT XVFB_PROGRAM OR NOT XDOTOOL_PROGRAM)
-  message(STATUS "window tests: Xvfb or xdotool not found, they will be skipped")
-endif()
+add_executable(window_close window_close.c)
+target_link_libraries(window_close PRIVATE X11::X11)
+set(window_closer $<TARGET_FILE:window_close>)
 
 # add_window_test(NAME PROGRAM TITLE WxH END_KEY [more window_test.sh arguments])
 function(add_window_test name program title size end_key)
-  if(NOT TARGET ${program})
-    return()
-  endif()
   add_test(NAME window_${name}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_test.sh --program $<TARGET_FILE:${program}>
                    --title ${title} --size ${size} --end ${end_key} --closer "${window_closer}"
                    ${ARGN})
-  set_tests_properties(window_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
-                       LABELS window)
+  set_tests_properties(window_${name} PROPERTIES TIMEOUT 90 LABELS window)
 endfunction()
 
 # Seed 2 walks from an open start: after 22 to 38 frames of Up (the 0.5 s
@@ -65,7 +63,7 @@ function(add_record_test name program title end_key)
   add_test(NAME window_record_${name}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_record.sh --program $<TARGET_FILE:${program}>
                    --castrun $<TARGET_FILE:castrun> --title ${title} --end ${end_key} ${ARGN})
-  set_tests_properties(window_record_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+  set_tests_properties(window_record_${name} PROPERTIES TIMEOUT 120
                        LABELS window)
 endfunction()
 add_record_test(blockcast blockcast "RAYCASTING PE BLOCURI" Escape
@@ -74,3 +72,10 @@ add_record_test(blockcast blockcast "RAYCASTING PE BLOCURI" Escape
 # Toggles once per press, walking with inertia until it coasts to a stop.
 add_record_test(bspcast bspcast "RAYCASTING PRIN BSP" Escape
                 --do "key h" --do "keydown Up sleep 0.4 keyup Up" --do "key l" --do "sleep 1")
+
+# The window's input, seen by a probe that prints what it reads.
+add_executable(window_probe window_probe.cpp)
+target_link_libraries(window_probe PRIVATE graphics_sdl)
+add_test(NAME window_input COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_input.sh
+                                   $<TARGET_FILE:window_probe>)
+set_tests_properties(window_input PROPERTIES TIMEOUT 60 LABELS window)

@@ -1,49 +1,19 @@
 #!/usr/bin/env bash
 # window_input.sh PROBE: the window's input as a program reads it, on its own
 # virtual X display. PROBE (window_probe) prints each typed key, each change
-# of a held key and each change of the mouse. Exit status: 0 passed, 1 failed,
-# 77 skipped (a tool is missing).
+# of a held key and each change of the mouse. Exit status: 0 passed, 1 failed
+# (also when a tool is missing).
 set -u
+source "$(dirname "$0")/window_lib.sh"
 probe=$(realpath "$1")
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (the window tests need xvfb and xdotool)"
-        exit 77
-    fi
-done
+name=window_probe
+need_tools Xvfb xdotool
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-work=$(mktemp -d)
-xvfb_pid="" probe_pid=""
-cleanup() {
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "output kept in $work"; fi
-}
-trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$work/display")"
-
-(cd "$work" && exec "$probe") >"$work/out.txt" 2>&1 &
-probe_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name "^WINDOW PROBE\$" 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-if [ -z "$window" ]; then
+start_display 1280x1024 "$work"
+if ! launch "$work" "$work/out.txt" "$work/err.txt" "$probe"; then
     fail "the probe's window did not appear"
+    cat "$work/err.txt"
     exit 1
 fi
 xdotool windowfocus --sync "$window"
@@ -97,16 +67,7 @@ has "mouse 0 234 0" "a move at the left edge"
 
 step xdotool key Escape
 has "key 27" "Esc"
-for _ in $(seq 100); do
-    kill -0 "$probe_pid" 2>/dev/null || break
-    sleep 0.05
-done
-if kill -0 "$probe_pid" 2>/dev/null; then
-    fail "the probe still runs after Esc"
-else
-    wait "$probe_pid" || fail "the probe ended with status $?"
-    probe_pid=""
-fi
+expect_exit_0 "Esc" "$work/out.txt" "$work/err.txt"
 
 if [ "$failures" -eq 0 ]; then
     echo "PASSED: the window's input"

@@ -17,7 +17,7 @@
 #   - the window shows the overlays, F12's picture does not;
 #   - PROGRAM --play PROGRAM-001.script replays it in the window and ends by
 #     itself with status 0, deaf to the keyboard.
-# Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
+# Exit status: 0 passed, 1 failed (also when a tool is missing).
 set -u
 
 program="" castrun="" title="" end_key="" before=""
@@ -34,31 +34,22 @@ while [ $# -gt 0 ]; do
     esac
     shift 2
 done
-for tool in Xvfb xdotool import compare convert identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (the window tests need xvfb, xdotool, imagemagick)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/window_lib.sh"
+need_tools Xvfb xdotool import compare convert identify
 program=$(realpath "$program") castrun=$(realpath "$castrun")
 name=$(basename "$program")
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-work=$(mktemp -d)
-xvfb_pid="" program_pid=""
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "files kept in $work"; fi
-}
-trap cleanup EXIT
-
-source "$(dirname "$0")/window_lib.sh"
-start_xvfb 1280x1024
+start_display 1280x1024 "$work"
 unset CAST_SEED
+
+# start_program [ARG]...: the program in $work, its window found (a start that
+# finds no display is tried again, see window_lib.sh).
+start_program() {
+    if ! launch "$work" "$work/out.txt" "$work/err.txt" "$program" "$@"; then
+        fail "no window of $name appeared"
+        cat "$work/err.txt"
+        return 1
+    fi
+}
 
 # Waits up to SECONDS for the program to end; sets status.
 wait_end() {
@@ -113,6 +104,7 @@ import -window "$window" "$work/window.png"
 xdotool key "$end_key"
 wait_end 5
 [ "$status" = 0 ] || fail "$name ended with $status after $end_key: $(cat "$work/err.txt")"
+grep -qi "X error" "$work/err.txt" && fail "$name reported an X error: $(grep -i "X error" "$work/err.txt")"
 cat "$work/out.txt"
 
 script="$work/$name-001.script" shot="$work/$name-001.png"

@@ -27,9 +27,10 @@
 # --arg passes an argument to the program.
 #
 # --seed sets CAST_SEED, so a program that draws its world at random draws the
-# same one every time. Exit status: 0 passed, 1 failed, 77 skipped (a tool is
-# missing).
+# same one every time. Exit status: 0 passed, 1 failed (also when a tool is
+# missing). A start that finds no display is tried again (see window_lib.sh).
 set -u
+source "$(dirname "$0")/window_lib.sh"
 
 program="" title="" size="" end_key="" closer="" seed="" pointer="" move="" typed="" animated=0 settle=0.3
 copies=() args=()
@@ -60,65 +61,29 @@ if [ -z "$program" ] || [ -z "$title" ] || [ -z "$size" ] || [ -z "$end_key" ]; 
     exit 2
 fi
 
-for tool in Xvfb xdotool xwininfo xev import convert compare identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (the window tests need xvfb, xdotool, x11-utils, imagemagick)"
-        exit 77
-    fi
-done
+need_tools Xvfb xdotool xwininfo xev import convert compare identify
 if [ ! -x "$closer" ]; then
-    echo "SKIPPED: no window closer was built (the window tests need the X11 headers)"
-    exit 77
+    echo "FAIL: no window closer was built (the window tests need the X11 headers, libx11-dev)"
+    exit 1
 fi
 
 program=$(realpath "$program") closer=$(realpath "$closer")
 width=${size%x*} height=${size#*x}
 name=$(basename "$program")
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-work=$(mktemp -d)
 for file in "${copies[@]}"; do cp "$file" "$work/"; done
-xvfb_pid="" program_pid="" xev_pid=""
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-    [ -n "$xev_pid" ] && kill "$xev_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "pictures kept in $work"; fi
-}
-trap cleanup EXIT
 
 # The screen fits the window scaled by exactly 2 with 32-row bars above and
 # below: the size the window is resized to, to see the scaling and the bars.
 screen_w=$((2 * width)) screen_h=$((2 * height + 64))
-source "$(dirname "$0")/window_lib.sh"
-start_xvfb "${screen_w}x${screen_h}"
+start_display "${screen_w}x${screen_h}" "$work"
 [ -n "$seed" ] && export CAST_SEED=$seed
 
-# Waits up to 5 seconds for the program to end; checks it ended with status 0.
-expect_exit_0() {
-    local how=$1
-    for _ in $(seq 100); do
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    if kill -0 "$program_pid" 2>/dev/null; then
-        fail "$name still runs 5 s after $how"
-        kill "$program_pid"
-        wait "$program_pid" 2>/dev/null
-    else
-        wait "$program_pid"
-        local status=$?
-        if [ "$status" -ne 0 ]; then
-            fail "$name ended with status $status after $how"
-            echo "  its standard output:"; sed 's/^/    /' "$work/out.txt"
-            echo "  its standard error:"; sed 's/^/    /' "$work/err.txt"
-        fi
+start_program() {
+    if ! launch "$work" "$work/out.txt" "$work/err.txt" "$program" "${args[@]}"; then
+        fail "no window of $name appeared"
+        cat "$work/err.txt"
+        return 1
     fi
-    program_pid=""
 }
 
 window_size() {
@@ -147,7 +112,7 @@ pixels_differing() {
 
 # --- first run: title, size, keys, picture, window keys, the end key ---
 echo "run 1: $name, keys, picture, F12, F11, Alt+Enter, resizing, $end_key"
-if start_program "${args[@]}"; then
+if start_program; then
     got_title=$(xdotool getwindowname "$window")
     [ "$got_title" = "$title" ] || fail "title is \"$got_title\", not \"$title\""
     got_size=$(window_size)
@@ -199,7 +164,7 @@ if start_program "${args[@]}"; then
     # window manager on the virtual display nothing carries the request out,
     # so the test sees the requests themselves, sent to the root window.
     xev -root -event substructure >"$work/xev.txt" 2>&1 &
-    xev_pid=$!
+    helper_pid=$!
     sleep 0.3
     xdotool key F11
     sleep 0.3
@@ -207,7 +172,7 @@ if start_program "${args[@]}"; then
     xdotool key alt+Return
     sleep 0.3
     after_alt_enter=$(grep -c _NET_WM_STATE "$work/xev.txt")
-    kill "$xev_pid" 2>/dev/null
+    kill "$helper_pid" 2>/dev/null
     [ "$after_f11" -ge 1 ] || fail "F11 asked for no fullscreen toggle"
     [ "$after_alt_enter" -gt "$after_f11" ] || fail "Alt+Enter asked for no fullscreen toggle"
 
@@ -244,14 +209,14 @@ if start_program "${args[@]}"; then
     fi
 
     xdotool key "$end_key"
-    expect_exit_0 "$end_key"
+    expect_exit_0 "$end_key" "$work/out.txt" "$work/err.txt"
 fi
 
 # --- second run: closing the window ends the program ---
 echo "run 2: $name, closed by the window's close button"
-if start_program "${args[@]}"; then
+if start_program; then
     "$closer" "$window"
-    expect_exit_0 "the window was closed"
+    expect_exit_0 "the window was closed" "$work/out.txt" "$work/err.txt"
 fi
 
 # --- third run: no display at all ---
