@@ -17,17 +17,6 @@ std::string cause(int error_number) {
     return std::strerror(error_number);
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // A name beside path for the file being written, unique in this process.
 std::string temporary_name(const std::string& path) {
     static unsigned counter = 0;
@@ -101,6 +90,17 @@ ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std
     }
     ::close(fd);
     return result;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error) {

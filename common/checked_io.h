@@ -32,6 +32,9 @@ ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std
 // device or FIFO (/dev/stdout) is written directly. On failure error is one
 // line naming path and the cause.
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error);
+// Writes all of bytes to the open descriptor fd, through short writes and
+// interruptions; false on an error, with errno set.
+bool write_all(int fd, std::string_view bytes);
 
 // text safe for a message: backslash, quote and every byte outside printable
 // ASCII written as \xNN, and anything beyond max_bytes of the input cut, with

@@ -7,7 +7,6 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -162,8 +161,9 @@ void shown_to_argb(std::uint32_t* out, int out_stride);
 // failure. The file is written under a temporary name and renamed, every
 // write checked, so a failure leaves no half file (common::write_whole_file).
 bool write_png(const std::string& path, std::string& error);
-// The same into a file already open for writing, named path in messages.
-bool write_png(std::FILE* file, const std::string& path, std::string& error);
+// The same into a file already open for writing on descriptor fd, named path
+// in messages.
+bool write_png(int fd, const std::string& path, std::string& error);
 
 // The seed randomize() uses instead of the clock; castrun and tests set it.
 void fix_random_seed(std::uint64_t seed);

@@ -30,15 +30,8 @@ int create_numbered_file(const char* program, const char* extension, FileName& n
 bool save_screenshot(const char* program, FileName& name, std::string& error) {
     const int fd = create_numbered_file(program, "png", name, error);
     if (fd < 0) return false;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        error = std::string("cannot write ") + name.data() + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(name.data());
-        return false;
-    }
-    bool ok = write_png(file, name.data(), error);
-    if (std::fclose(file) != 0 && ok) {
+    bool ok = write_png(fd, name.data(), error);
+    if (::close(fd) != 0 && ok) {
         error = std::string("cannot write ") + name.data() + ": " + std::strerror(errno);
         ok = false;
     }

@@ -1,7 +1,8 @@
 // The shown page as an 8-bit RGB PNG, through the current palette.
 #include <png.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -63,12 +64,12 @@ bool write_png(const std::string& path, std::string& error) {
         error);
 }
 
-bool write_png(std::FILE* file, const std::string& path, std::string& error) {
+bool write_png(int fd, const std::string& path, std::string& error) {
     std::vector<png_byte> encoded;
     if (!encode_png(encoded, path, error)) return false;
-    if (std::fwrite(encoded.data(), 1, encoded.size(), file) != encoded.size() ||
-        std::fflush(file) != 0 || std::ferror(file) != 0) {
-        error = "cannot write " + common::quoted(path, 200);
+    if (!common::write_all(
+            fd, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()))) {
+        error = "cannot write " + common::quoted(path, 200) + ": " + std::strerror(errno);
         return false;
     }
     return true;
