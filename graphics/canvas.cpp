@@ -19,7 +19,22 @@ Canvas canvas;
 Input input;
 std::array<std::array<Index, index_page_size>, page_count> index_pages;
 std::array<std::vector<Bgr>, page_count> rgb_pages;
+namespace {
 FillRectObserver fill_rect_observer = nullptr;
+}  // namespace
+
+void Canvas::pages_changed() {
+    draw_pixels = true_colour ? nullptr : index_page(draw_page);
+    drawing_shown = draw_page == show_page;
+    const bool lean = !true_colour && fill_rect_observer == nullptr;
+    lean_x_limit = lean ? static_cast<unsigned>(std::max(width - 2, 0)) : 0u;
+    lean_y_limit = lean ? static_cast<unsigned>(std::max(height - 2, 0)) : 0u;
+}
+
+void set_fill_rect_observer(FillRectObserver observer) {
+    fill_rect_observer = observer;
+    canvas.pages_changed();
+}
 
 namespace {
 
@@ -285,8 +300,7 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
     canvas.draw_page = canvas.show_page = 0;
     canvas.palette = default_palette();
     ++canvas.palette_generation;
-    canvas.lean_x_limit = static_cast<unsigned>(std::max(canvas.width - 2, 0));
-    canvas.lean_y_limit = static_cast<unsigned>(std::max(canvas.height - 2, 0));
+    canvas.pages_changed();
     set_fill(1, white());
     canvas.pen_colour = white();
     canvas.pen_style = 0;
@@ -353,10 +367,12 @@ void close_window() {
 
 void set_draw_page(int page) {
     canvas.draw_page = page_or_zero(page);
+    canvas.pages_changed();
 }
 
 void set_show_page(int page) {
     canvas.show_page = page_or_zero(page);
+    canvas.pages_changed();
     canvas.shown_dirty = false;
     backend::present();
 }
@@ -380,7 +396,11 @@ void plot_pixel(int x, int y, std::uint32_t colour) {
         return;
     }
     canvas.touch();
-    canvas.set_value(canvas.draw_page, x, y, canvas.reduce(colour));
+    if (canvas.draw_pixels != nullptr) {
+        canvas.draw_pixels[canvas.offset(x, y)] = static_cast<Index>(colour);
+    } else {
+        canvas.set_value(canvas.draw_page, x, y, canvas.reduce(colour));
+    }
 }
 
 void set_fill(int pattern, std::uint32_t colour) {
@@ -392,15 +412,13 @@ void fill_rect(int x1, int y1, int x2, int y2) {
     // The lean path: plot_block's 3 x 3 square wholly inside a palette page,
     // with no observer. Unsigned, a negative corner is out of the page, and
     // no difference can overflow.
-    if (!canvas.true_colour && canvas.fill_pattern != 9 &&
-        static_cast<unsigned>(x1) < canvas.lean_x_limit &&
+    if (static_cast<unsigned>(x1) < canvas.lean_x_limit &&
         static_cast<unsigned>(y1) < canvas.lean_y_limit &&
         static_cast<unsigned>(x2) - static_cast<unsigned>(x1) == 2u &&
-        static_cast<unsigned>(y2) - static_cast<unsigned>(y1) == 2u &&
-        fill_rect_observer == nullptr) {
+        static_cast<unsigned>(y2) - static_cast<unsigned>(y1) == 2u && canvas.fill_pattern != 9) {
         canvas.touch();
         const std::size_t stride = static_cast<std::size_t>(canvas.stride);
-        Index* p = canvas.index_page(canvas.draw_page) + canvas.offset(x1, y1);
+        Index* p = canvas.draw_pixels + canvas.offset(x1, y1);
         const auto b = static_cast<Index>(canvas.fill_pattern == 0 ? 0u : canvas.fill_colour);
         for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
         return;

@@ -67,8 +67,15 @@ struct Canvas {
     int fill_pattern = 1;
     std::uint32_t fill_colour = 0;  // already reduced to the mode's range
     // fill_rect's lean path for plot_block's 3 x 3 square: its left and top
-    // corners lie below these limits when it is wholly inside the page.
+    // corners lie below these limits when it is wholly inside a palette page
+    // (both are 0 in true colour, and while a fill_rect observer is set).
     unsigned lean_x_limit = 0, lean_y_limit = 0;
+    // Kept by set_draw_page and set_show_page, so that a drawing call reads
+    // one field each instead of working them out from the page numbers: the
+    // drawing page's first pixel in palette mode (null in true colour), and
+    // whether the drawing page is the shown one.
+    Index* draw_pixels = nullptr;
+    bool drawing_shown = true;
     std::uint32_t pen_colour = 0;
     int pen_style = 0, pen_width = 1;
     int pen_x = 0, pen_y = 0;
@@ -110,8 +117,10 @@ struct Canvas {
     std::vector<std::uint32_t> values(int page) const;
 
     void touch() {
-        if (draw_page == show_page) shown_dirty = true;
+        if (drawing_shown) shown_dirty = true;
     }
+    // After draw_page, show_page, the mode or the observer changed.
+    void pages_changed();
     // Colour value as stored in a page.
     std::uint32_t reduce(std::uint32_t c) const { return true_colour ? c & 0xFFFFFFu : c & 0xFFu; }
 };
@@ -136,9 +145,9 @@ extern Input input;
 
 // When set, fill_rect hands every call's corners, as given, and the colour it
 // fills with to this function before it draws: tests count and record big
-// pixels through it. Null in every program run.
+// pixels through it. Null in every program run; nullptr unsets it.
 using FillRectObserver = void (*)(int x1, int y1, int x2, int y2, std::uint32_t colour);
-extern FillRectObserver fill_rect_observer;
+void set_fill_rect_observer(FillRectObserver observer);
 
 // The standard default palette of the 256-colour mode, with its exceptions.
 std::array<Rgb, 256> default_palette();

@@ -48,7 +48,7 @@ namespace {
 
 void start_recording() {
     record = PlotRecord{};
-    graphics::fill_rect_observer = record_plot_block;
+    graphics::set_fill_rect_observer(record_plot_block);
 }
 
 constexpr std::uint32_t sentinel = 7;
