@@ -29,6 +29,8 @@ void Canvas::pages_changed() {
     const bool lean = !true_colour && fill_rect_observer == nullptr;
     lean_x_limit = lean ? static_cast<unsigned>(std::max(width - 2, 0)) : 0u;
     lean_y_limit = lean ? static_cast<unsigned>(std::max(height - 2, 0)) : 0u;
+    palette_x_limit = true_colour ? 0u : static_cast<unsigned>(width);
+    palette_y_limit = true_colour ? 0u : static_cast<unsigned>(height);
 }
 
 void set_fill_rect_observer(FillRectObserver observer) {
@@ -391,16 +393,18 @@ int max_y() {
 
 void plot_pixel(int x, int y, std::uint32_t colour) {
     // One compare per axis: a negative coordinate is a large unsigned one.
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(canvas.width) ||
+    if (static_cast<unsigned>(x) < canvas.palette_x_limit &&
+        static_cast<unsigned>(y) < canvas.palette_y_limit) {
+        canvas.touch();
+        canvas.draw_pixels[canvas.offset(x, y)] = static_cast<Index>(colour);
+        return;
+    }
+    if (!canvas.true_colour || static_cast<unsigned>(x) >= static_cast<unsigned>(canvas.width) ||
         static_cast<unsigned>(y) >= static_cast<unsigned>(canvas.height)) {
         return;
     }
     canvas.touch();
-    if (canvas.draw_pixels != nullptr) {
-        canvas.draw_pixels[canvas.offset(x, y)] = static_cast<Index>(colour);
-    } else {
-        canvas.set_value(canvas.draw_page, x, y, canvas.reduce(colour));
-    }
+    canvas.set_value(canvas.draw_page, x, y, canvas.reduce(colour));
 }
 
 void set_fill(int pattern, std::uint32_t colour) {
@@ -420,7 +424,12 @@ void fill_rect(int x1, int y1, int x2, int y2) {
         const std::size_t stride = static_cast<std::size_t>(canvas.stride);
         Index* p = canvas.draw_pixels + canvas.offset(x1, y1);
         const auto b = static_cast<Index>(canvas.fill_pattern == 0 ? 0u : canvas.fill_colour);
-        for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
+        // Each row in two stores, of two pixels and of one.
+        const auto two = static_cast<std::uint16_t>(static_cast<unsigned>(b) * 0x0101u);
+        for (int row = 0; row < 3; ++row, p += stride) {
+            std::memcpy(p, &two, sizeof two);
+            p[2] = b;
+        }
         return;
     }
     if (canvas.fill_pattern == 9) return;  // no fill

@@ -70,6 +70,9 @@ struct Canvas {
     // corners lie below these limits when it is wholly inside a palette page
     // (both are 0 in true colour, and while a fill_rect observer is set).
     unsigned lean_x_limit = 0, lean_y_limit = 0;
+    // plot_pixel's palette path: the page's size in palette mode, 0 in true
+    // colour, so that one compare per axis both clips and chooses the path.
+    unsigned palette_x_limit = 0, palette_y_limit = 0;
     // Kept by set_draw_page and set_show_page, so that a drawing call reads
     // one field each instead of working them out from the page numbers: the
     // drawing page's first pixel in palette mode (null in true colour), and
