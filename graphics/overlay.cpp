@@ -24,7 +24,11 @@ struct Overlay {
     bool controls = false, stats = false;
     Clock::time_point hint_until{};
     bool hint_drawn = false;  // the last drawing showed the hint
-    bool dirty = true;        // toggled since the last drawing
+    // The first picture goes up without the hint: drawing text loads the
+    // font, which would hold that picture back by tens of milliseconds. The
+    // hint follows a frame later.
+    bool first_drawn = false;
+    bool dirty = true;  // toggled since the last drawing
     // Times of the frame boundaries of the last second or so, a ring.
     std::array<Clock::time_point, 2048> frames{};
     std::size_t next = 0, count = 0;
@@ -119,14 +123,23 @@ void count_frame(Clock::time_point now) {
     if (ov.stats && now - ov.figures_at >= figures_every) work_out_figures(now);
 }
 
+namespace {
+
+bool hint_shows(Clock::time_point now) {
+    return ov.first_drawn && now < ov.hint_until && !ov.controls;
+}
+
+}  // namespace
+
 bool changed(Clock::time_point now) {
-    const bool hint = now < ov.hint_until && !ov.controls;
+    const bool hint = hint_shows(now);
     return ov.dirty || hint != ov.hint_drawn || (ov.stats && ov.figures != ov.figures_drawn);
 }
 
 void draw(std::uint32_t* pixels, int width, int height, int stride, Clock::time_point now) {
     ov.dirty = false;
-    ov.hint_drawn = now < ov.hint_until && !ov.controls;
+    ov.hint_drawn = hint_shows(now);
+    ov.first_drawn = true;
     if (ov.controls) draw_controls(pixels, width, height, stride);
     if (ov.hint_drawn) {
         const char* hint = "F1: controls";
