@@ -393,10 +393,13 @@ int max_y() {
 
 void plot_pixel(int x, int y, std::uint32_t colour) {
     // One compare per axis: a negative coordinate is a large unsigned one.
-    if (static_cast<unsigned>(x) < canvas.palette_x_limit &&
-        static_cast<unsigned>(y) < canvas.palette_y_limit) {
+    const unsigned width = canvas.palette_x_limit, height = canvas.palette_y_limit;
+    Index* const pixels = canvas.draw_pixels;
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+    if (static_cast<unsigned>(x) < width && static_cast<unsigned>(y) < height) {
         canvas.touch();
-        canvas.draw_pixels[canvas.offset(x, y)] = static_cast<Index>(colour);
+        pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
+            static_cast<Index>(colour);
         return;
     }
     if (!canvas.true_colour || static_cast<unsigned>(x) >= static_cast<unsigned>(canvas.width) ||
