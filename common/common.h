@@ -1,6 +1,7 @@
 // Routines the programs share in source.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <tuple>
 
@@ -79,5 +80,12 @@ void build_terrain(Map& height_map, Map& colour_map, DomeColour dome_colour) {
 // would be undefined, is a multiple of 64 as every double that large is: its
 // cell is 0.
 int truncated_cell(double v);
+
+// The same for a position known to lie within 2^62 of the origin, where the
+// conversion is always defined: the plain truncation, with no range check.
+inline int near_cell(double v) {
+    assert(v > -0x1p62 && v < 0x1p62);
+    return static_cast<int>(static_cast<std::int64_t>(v) & (terrain_size - 1));
+}
 
 }  // namespace common

@@ -257,9 +257,11 @@ TEST_F(Voxelmouse, AColumnThatWouldNeverRiseEndsAtTheTopEdge) {
 
 // The position is never wrapped. Far out, where a ray step no longer moves the
 // sample and the coordinates are past any integer type, every sample lies in
-// cell (0, 0): the low six bits of such a large whole number are 0.
+// cell (0, 0): the low six bits of such a large whole number are 0. Up to
+// 2^61 from the origin the cells are taken without the range check, beyond
+// with it: both sides of that edge are here (UBSan checks the conversions).
 TEST_F(Voxelmouse, FarPositionsStillFindTheirCell) {
-    for (const double far : {1e300, -1e300, 1e19}) {
+    for (const double far : {1e300, -1e300, 1e19, 0x1p61, 0x1p61 - 4096, -0x1p61 + 4096}) {
         SCOPED_TRACE(far);
         graphics::memory::move_mouse(400, 300, 0);
         state.viewer.pos_x = far;

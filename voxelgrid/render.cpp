@@ -11,8 +11,8 @@ namespace voxelgrid {
 
 namespace {
 
+using common::near_cell;
 using common::plot_block;
-using common::truncated_cell;
 
 // Change of ray direction from one column to the next and of ray slope from
 // one row to the next.
@@ -56,8 +56,10 @@ int march_with_lagging_lift(const World& world, const Viewer& viewer, int column
         ray_x += dir_x;
         ray_y += dir_y;
         ray_z += ray_slope;
-        const int cell_x = truncated_cell(ray_x);
-        const int cell_y = truncated_cell(ray_y);
+        // The viewer is kept within 0..63 and a march covers under 200
+        // units, so a sample is never far from the map.
+        const int cell_x = near_cell(ray_x);
+        const int cell_y = near_cell(ray_y);
         const double level = world.height_map[cell_x][cell_y];
         const std::uint8_t colour = world.colour_map[cell_x][cell_y];
         while (ray_z > level) {  // the sample lies below the surface

@@ -14,11 +14,16 @@ namespace voxelmouse {
 namespace {
 
 // The position is never wrapped, so a ray can lie anywhere; the cell of a
-// position past any integer range is 0.
-using common::truncated_cell;
+// position past any integer range is 0 (common::truncated_cell). A march
+// covers under 1000 units (at most 258 steps of under 3), so from a viewer
+// within 2^61 of the origin, which no drive reaches, its samples stay where
+// the plain truncation is defined (common::near_cell), and the checked one is
+// needed only beyond.
+constexpr double far_out = 0x1p61;
 
 // Intended: the lift applied when the ray moves up a row is row_drop, which
 // lags one step behind the distance marched (0 at the first step).
+template <int (*cell_of)(double)>
 void march_with_lagging_lift(const World& world, const Viewer& viewer, const FrameValues& f,
                              int column, double dir_x, double dir_y) {
     const double pixel_slope = f.pixel_slope;
@@ -32,8 +37,8 @@ void march_with_lagging_lift(const World& world, const Viewer& viewer, const Fra
         ray_x += dir_x;
         ray_y += dir_y;
         ray_z += ray_slope;
-        const int cell_x = truncated_cell(ray_x);
-        const int cell_y = truncated_cell(ray_y);
+        const int cell_x = cell_of(ray_x);
+        const int cell_y = cell_of(ray_y);
         const double level = world.height_map[cell_x][cell_y];
         const auto colour = static_cast<std::uint32_t>(world.colour_map[cell_x][cell_y]);
         while (ray_z > level) {  // the sample lies below the surface
@@ -62,8 +67,13 @@ void render_view(const World& world, const Viewer& viewer, const FrameValues& f)
     const double dir_x_step = -s * f.pixel_slope;
     double dir_y = s - c;
     const double dir_y_step = f.pixel_slope * c;
+    const bool near = std::fabs(viewer.pos_x) < far_out && std::fabs(viewer.pos_y) < far_out;
     for (int column = 0; column < f.max_x; ++column) {  // the last pixel column is never painted
-        march_with_lagging_lift(world, viewer, f, column, dir_x, dir_y);
+        if (near) {
+            march_with_lagging_lift<common::near_cell>(world, viewer, f, column, dir_x, dir_y);
+        } else {
+            march_with_lagging_lift<common::truncated_cell>(world, viewer, f, column, dir_x, dir_y);
+        }
         dir_x += dir_x_step;
         dir_y += dir_y_step;
     }
