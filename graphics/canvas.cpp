@@ -427,12 +427,7 @@ void fill_rect(int x1, int y1, int x2, int y2) {
         const std::size_t stride = static_cast<std::size_t>(canvas.stride);
         Index* p = canvas.draw_pixels + canvas.offset(x1, y1);
         const auto b = static_cast<Index>(canvas.fill_pattern == 0 ? 0u : canvas.fill_colour);
-        // Each row in two stores, of two pixels and of one.
-        const auto two = static_cast<std::uint16_t>(static_cast<unsigned>(b) * 0x0101u);
-        for (int row = 0; row < 3; ++row, p += stride) {
-            std::memcpy(p, &two, sizeof two);
-            p[2] = b;
-        }
+        for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
         return;
     }
     if (canvas.fill_pattern == 9) return;  // no fill
