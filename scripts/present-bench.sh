@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The cost of presenting one frame through the SDL2 backend: each program runs
 # for a few seconds in a real window on a virtual X display (Xvfb), with
-# CAST_WINDOW_STATS=1, and its own figures are tabled. Called by bench.sh.
+# CAST_WINDOW_STATS=1, and its own figures are tabled. Then how soon the first
+# frame appears: each program is started 5 times, and the time from just
+# before its start to the moment it presented its first frame (as its
+# statistics give it) is tabled, best and median. Called by bench.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${PRESENT_SECONDS:-3}
@@ -53,6 +56,44 @@ voxelgrid|640 × 480, palette|Escape
 voxelmouse|800 × 600, palette|q
 voxelcave|800 × 600, true colour|Escape
 LIST
+
+starts=${FIRST_FRAME_STARTS:-5}
+echo
+printf '| program | ms to the first frame, best of %s | median |\n|---|---|---|\n' "$starts"
+while IFS='|' read -r program window end_key hold; do
+    exe="$root/build/$program/$program"
+    dir="$work"
+    [ "$program" = bspcast ] && dir="$root/bspcast"
+    times=()
+    for ((i = 0; i < starts; i++)); do
+        start=$(date +%s.%N)
+        (cd "$dir" && CAST_WINDOW_STATS=1 exec "$exe") >/dev/null 2>"$work/$program.first" &
+        pid=$!
+        sleep 0.4
+        xdotool key "$end_key"
+        for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+        kill $pid 2>/dev/null || true
+        wait $pid 2>/dev/null || true
+        shown=$(sed -n 's/^window: first frame presented at \([0-9.]*\) s.*/\1/p' "$work/$program.first")
+        [ -n "$shown" ] || { missing="$missing $program(first frame)"; continue; }
+        times+=("$(awk -v a="$start" -v b="$shown" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+    done
+    [ ${#times[@]} -gt 0 ] || continue
+    sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+    printf '| %s | %s | %s |\n' "$program" "$(head -n1 <<<"$sorted")" \
+        "$(sed -n "$(((${#times[@]} + 1) / 2))p" <<<"$sorted")"
+done <<'LIST'
+blockcast||Escape
+vectorcast||Escape
+sectorcast||Escape
+bspcast||Escape
+objectcast||Escape
+polycast||Escape
+voxelgrid||Escape
+voxelmouse||q
+voxelcave||Escape
+LIST
+
 if [ -n "$missing" ]; then
     echo "present cost: no figures from$missing" >&2
     exit 1
