@@ -830,6 +830,22 @@ void present_if_dirty() {
     backend::present();
 }
 
+#ifdef CAST_X11
+// SDL opens the X input method, which reads the locale's whole compose table
+// (thousands of lines: two thirds of the CPU time before the first frame).
+// The programs take single keys, so unless the user has a compose file of
+// their own, this process reads none: dead keys and the Compose key then type
+// nothing here, and every other key types as before.
+void skip_system_compose_table() {
+    if (std::getenv("XCOMPOSEFILE") != nullptr) return;
+    if (const char* home = std::getenv("HOME"); home != nullptr) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::path(home) / ".XCompose", error)) return;
+    }
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+#endif
+
 }  // namespace
 
 namespace backend {
@@ -843,6 +859,7 @@ void open(const char* title, int width, int height) {
 #ifdef CAST_X11
     // Before SDL starts: SDL's own handler passes errors on to this one.
     XSetErrorHandler(survive_x_error);
+    skip_system_compose_table();
 #endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("no display to open a window on");
     // SDL falls back to drivers that show nothing (offscreen, dummy) where
