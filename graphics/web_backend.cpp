@@ -54,8 +54,8 @@ void start_key_frame() {
 EM_JS(void, js_open, (const char* title, int width, int height),
       { Module.castPage.open(UTF8ToString(title), width, height); });
 EM_JS(void, js_close, (), { Module.castPage.close(); });
-EM_JS(void, js_present, (const void* pixels, int width, int height),
-      { Module.castPage.present(HEAPU8, pixels, width, height); });
+EM_JS(void, js_present, (const void* pixels, int width, int height, double started),
+      { Module.castPage.present(HEAPU8, pixels, width, height, started); });
 // Both sleep: Asyncify unwinds the program to the browser until the page
 // wakes it (listed in ASYNCIFY_IMPORTS).
 EM_JS(void, js_next_frame, (),
@@ -66,10 +66,11 @@ EM_JS(void, js_wait_key, (),
 namespace {
 
 void present_now() {
+    const double started = emscripten_get_now();
     shown_to_argb(rgba.data());
     // 0xAARRGGBB words to bytes R, G, B, A (little-endian words: 0xAABBGGRR).
     for (std::uint32_t& v : rgba) v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-    js_present(rgba.data(), canvas.width, canvas.height);
+    js_present(rgba.data(), canvas.width, canvas.height, started);
     canvas.shown_dirty = false;
 }
 

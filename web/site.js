@@ -96,7 +96,7 @@ function windowFor(run) {
             run.ended = true;
             setStatus(run.name + " has ended. Restart it, or choose another program.");
         },
-        present(heap, pixels, width, height) {
+        present(heap, pixels, width, height, started) {
             if (!live()) return;
             if (image === null || imageBuffer !== heap.buffer) {  // memory grew: a new view
                 imageBuffer = heap.buffer;
@@ -104,6 +104,7 @@ function windowFor(run) {
                                       width, height);
             }
             context.putImageData(image, 0, 0);
+            if (benchMode) castBench.presented(started, performance.now());
         },
         nextFrame(wakeUp) {
             if (!live()) return;
@@ -440,10 +441,11 @@ const castTest = {
 // Frame times: work is the time from waking to the next frame boundary
 // (drawing and presenting), interval the time between boundaries.
 const castBench = {
-    entries: [], wakes: [],
-    reset() { castBench.entries = []; castBench.wakes = []; },
+    entries: [], wakes: [], presents: [],
+    reset() { castBench.entries = []; castBench.wakes = []; castBench.presents = []; },
     enter(t) { castBench.entries.push(t); },
     wake(t) { castBench.wakes.push(t); },
+    presented(start, end) { castBench.presents.push([start, end]); },
 };
 
 window.castTest = castTest;

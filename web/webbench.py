@@ -45,24 +45,28 @@ def browser_frames(b, url, program):
                button="none", buttons=0)
     b.wait_for(f"castBench.wakes.length > {FRAMES + WARM_UP + 1}", seconds=120,
                what=f"{FRAMES} frames of {program}")
-    entries, wakes = b.eval("[castBench.entries, castBench.wakes]")
-    # Frame k runs from its wake to the next frame boundary.
-    work = [entries[k + 1] - wakes[k] for k in range(WARM_UP, WARM_UP + FRAMES)]
+    entries, wakes, presents = b.eval("[castBench.entries, castBench.wakes, castBench.presents]")
+    # Frame k runs from its wake to the next frame boundary; its presents are
+    # those that start in that time.
+    frames = range(WARM_UP, WARM_UP + FRAMES)
+    work = [entries[k + 1] - wakes[k] for k in frames]
+    first, last = wakes[WARM_UP], entries[WARM_UP + FRAMES]
+    presenting = sum(end - start for start, end in presents if first <= start <= last)
     seconds = (entries[WARM_UP + FRAMES] - entries[WARM_UP]) / 1000
-    return FRAMES / seconds, sum(work) / FRAMES, max(work)
+    return FRAMES / seconds, sum(work) / FRAMES, max(work), presenting / FRAMES
 
 
 def run(site, castrun, source, programs):
     programs = programs or webtest_programs()
-    print("| program | browser frames/s | browser ms/frame | worst ms | castrun ms/frame "
-          "| browser / castrun | 60/s, worst < 16 ms |")
-    print("|---|---|---|---|---|---|---|")
+    print("| program | browser frames/s | browser ms/frame | worst ms | of which presenting ms "
+          "| castrun ms/frame | browser / castrun | 60/s, worst < 16 ms |")
+    print("|---|---|---|---|---|---|---|---|")
     with browser_at(site) as (b, url), tempfile.TemporaryDirectory() as work:
         for program in programs:
-            fps, mean, worst = browser_frames(b, url, program)
+            fps, mean, worst, present = browser_frames(b, url, program)
             native = native_ms(castrun, source, program, work)
             holds = "yes" if fps >= 59 and worst < 16 else "NO"
-            print(f"| {program} | {fps:.1f} | {mean:.2f} | {worst:.2f} | {native:.3f} "
+            print(f"| {program} | {fps:.1f} | {mean:.2f} | {worst:.2f} | {present:.2f} | {native:.3f} "
                   f"| {mean / native:.2f} | {holds} |", flush=True)
     return 0
 
