@@ -5,14 +5,15 @@
 // Address: index.html#PROGRAM starts PROGRAM; ?seed=N fixes the random seed;
 // ?test steps the frame loop one frame at a time for the browser tests
 // (window.castTest), ?bench records the time of every frame (window.castBench),
-// ?present=2d presents through a 2D canvas even where WebGL2 is available.
+// ?present=2d or ?present=webgl2 chooses how frames are shown (see
+// choosePresenter).
 "use strict";
 
 const params = new URLSearchParams(location.search);
 const fixedSeed = params.get("seed");
 const testMode = params.has("test");
 const benchMode = params.has("bench");
-const force2d = params.get("present") === "2d";
+const presentAs = params.get("present");  // "2d", "webgl2" or null: the page chooses
 
 // --- keys: the codes the programs see (graphics/window.h) ---
 
@@ -243,8 +244,12 @@ function canvas2dPresenter(canvas) {
     };
 }
 
+// WebGL2 where a GPU draws it. A WebGL2 drawn in software (SwiftShader,
+// llvmpipe: Chromium's headless one here) costs several times the CPU of a 2D
+// canvas for the same frame, so there the 2D canvas shows it; ?present=webgl2
+// asks for WebGL2 all the same, ?present=2d for the 2D canvas everywhere.
 function choosePresenter() {
-    if (!force2d) {
+    if (presentAs !== "2d" && (presentAs === "webgl2" || !softwareWebGL())) {
         const gl = glPresenter(page.canvas);
         if (gl) return gl;
         if (page.canvas.getContext("webgl2")) {  // WebGL2 came but would not draw:
@@ -254,6 +259,17 @@ function choosePresenter() {
         }
     }
     return canvas2dPresenter(page.canvas);
+}
+
+// Whether the browser's WebGL2 is drawn by the CPU, asked of a canvas of its own.
+function softwareWebGL() {
+    const gl = document.createElement("canvas").getContext("webgl2");
+    if (!gl) return false;
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    const lose = gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+    return /SwiftShader|llvmpipe|softpipe|software/i.test(renderer);
 }
 const presenter = choosePresenter();
 
