@@ -147,6 +147,27 @@ def scaling(b, url, checks, work):
                      f"{present}: the canvas scaled to {r[2]:.0f} pixels wide mixes no colours")
 
 
+def lost_context(b, url, castrun, source, checks, work):
+    """After the GPU drops WebGL2's context and gives it back, the next frame
+    shows the program's picture again, palette and all."""
+    script = os.path.join(work, "lost.script")
+    with open(script, "w") as f:
+        f.write("8 Up\n1\n")
+    start_program(b, url, "blockcast", "test&seed=1&present=webgl2")
+    Player(b).play(parse_script("8 Up\n"))
+    b.eval("window.castLost = document.getElementById('screen').getContext('webgl2')"
+           ".getExtension('WEBGL_lose_context'); castLost.loseContext(); true")
+    b.wait_for("document.getElementById('screen').getContext('webgl2').isContextLost()",
+               what="the context to be lost")
+    b.eval("castLost.restoreContext(); true")
+    b.wait_for("!document.getElementById('screen').getContext('webgl2').isContextLost()",
+               what="the context to come back")
+    Player(b).play(parse_script("1\n"))
+    expected = webtest.castrun_picture(castrun, source, "blockcast", script, work)[0]
+    checks.check(page_picture(b)[0] == expected,
+                 "WebGL2's context lost and restored: the next frame is castrun's picture")
+
+
 def castrun_with_map(castrun, map_text, script, work):
     """castrun's bspcast on that map: its picture and what it says on stderr."""
     folder = tempfile.mkdtemp(dir=work)
@@ -207,5 +228,6 @@ def run(site, castrun, source, shots):
         list_and_addresses(b, url, checks, shots)
         buttons(b, url, checks, work)
         scaling(b, url, checks, work)
+        lost_context(b, url, castrun, source, checks, work)
         maps(b, url, castrun, source, checks, work)
     return checks.failures
