@@ -119,9 +119,14 @@ site="$root/build/web-build/web/site"
 echo
 if [ -f "$site/castweb.wasm" ] && command -v chromium >/dev/null; then
     echo "In headless Chromium, 600 frames paced by the browser (the page's work per frame:"
-    echo "drawing and presenting), against castrun over the same input:"
+    echo "drawing and presenting), against castrun over the same input; WebGL2 (as with a GPU,"
+    echo "though this Chromium draws it in software), then the 2D canvas the page uses here:"
     echo
-    /usr/bin/python3 web/webtest.py bench "$site" "$root/build/tools/castrun/castrun" "$root"
+    for present in webgl2 2d; do
+        /usr/bin/python3 web/webtest.py bench --present "$present" "$site" \
+            "$root/build/tools/castrun/castrun" "$root"
+        echo
+    done
 else
     echo "(the web version is not built: ./run.sh web or ./test.sh builds it)"
 fi

@@ -325,11 +325,12 @@ Rgb page_rgb(int page, int x, int y) {
     return canvas.palette[v & 0xFF];
 }
 
-void shown_to_argb(std::uint32_t* out) {
-    shown_to_argb(out, canvas.width);
-}
+namespace {
 
-void shown_to_argb(std::uint32_t* out, int out_stride) {
+// The shown page as one word per pixel, pack(r, g, b) of its colour, rows
+// out_stride words apart: a palette page through a table of the 256 words.
+template <class Pack>
+void shown_to_words(std::uint32_t* out, int out_stride, Pack pack) {
     const int width = canvas.width, height = canvas.height;
     const std::size_t stride = static_cast<std::size_t>(canvas.stride);
     if (canvas.true_colour) {
@@ -337,7 +338,7 @@ void shown_to_argb(std::uint32_t* out, int out_stride) {
         for (int y = 0; y < height; ++y, src += stride, out += out_stride) {
             for (int x = 0; x < width; ++x) {
                 const auto v = static_cast<std::uint32_t>(src[x]);
-                out[x] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+                out[x] = pack(v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF);
             }
         }
         return;
@@ -345,12 +346,30 @@ void shown_to_argb(std::uint32_t* out, int out_stride) {
     std::array<std::uint32_t, 256> lut;
     for (std::size_t i = 0; i < 256; ++i) {
         const Rgb& p = canvas.palette[i];
-        lut[i] = 0xFF000000u | std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b;
+        lut[i] = pack(p.r, p.g, p.b);
     }
     const Index* src = canvas.index_page(canvas.show_page);
     for (int y = 0; y < height; ++y, src += stride, out += out_stride) {
         for (int x = 0; x < width; ++x) out[x] = lut[static_cast<std::size_t>(src[x])];
     }
+}
+
+}  // namespace
+
+void shown_to_argb(std::uint32_t* out) {
+    shown_to_argb(out, canvas.width);
+}
+
+void shown_to_argb(std::uint32_t* out, int out_stride) {
+    shown_to_words(out, out_stride, [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+        return 0xFF000000u | r << 16 | g << 8 | b;
+    });
+}
+
+void shown_to_rgba(std::uint32_t* out) {
+    shown_to_words(out, canvas.width, [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+        return 0xFF000000u | b << 16 | g << 8 | r;
+    });
 }
 
 // --- window.h: the operations every backend shares ---

@@ -168,6 +168,9 @@ inline Rgb shown_rgb(int x, int y) {
 // width x height words, or rows out_stride words apart.
 void shown_to_argb(std::uint32_t* out);
 void shown_to_argb(std::uint32_t* out, int out_stride);
+// The same as 0xFFBBGGRR words, width x height: in little-endian memory the
+// bytes R, G, B, 255 of each pixel, what an HTML canvas's image data holds.
+void shown_to_rgba(std::uint32_t* out);
 
 // Writes the shown page as an 8-bit RGB PNG; false with a one-line reason on
 // failure. The file is written under a temporary name and renamed, every

@@ -7,6 +7,12 @@
 // stack is rewound and the loop carries on. read_key waits the same way, one
 // animation frame at a time, so a program waiting for a key never freezes the
 // tab.
+//
+// Presenting: where the page draws with WebGL2 it takes the shown page as it
+// lies in memory (a byte per pixel, or a 0xBBGGRR word) and the palette only
+// when it changed, and looks the colours up on the GPU; nothing is converted
+// here. Where it has only a 2D canvas, the page is converted here in one pass
+// to RGBA bytes for putImageData.
 #include <emscripten.h>
 
 #include <array>
@@ -21,8 +27,14 @@ namespace graphics {
 
 namespace {
 
-// The shown page as RGBA bytes in memory order, what putImageData takes.
+// How the page presents: true when it takes the shown page as it is (WebGL2),
+// false when it needs RGBA bytes (a 2D canvas).
+bool page_as_is = false;
+// The shown page as RGBA bytes in memory order, for a 2D canvas only.
 std::vector<std::uint32_t> rgba;
+// The palette the page last received, by canvas.palette_generation.
+std::uint32_t sent_palette = 0;
+bool palette_sent = false;
 
 // Held keys by virtual-key code, as the real window keeps them: a key pressed
 // and released between two frames (a tap) is still held for one frame.
@@ -50,12 +62,16 @@ void start_key_frame() {
 
 }  // namespace
 
-// The page's side: open the canvas, show a frame, yield to the browser.
-EM_JS(void, js_open, (const char* title, int width, int height),
-      { Module.castPage.open(UTF8ToString(title), width, height); });
+// The page's side: open the canvas (true when it presents with WebGL2),
+// show a frame, yield to the browser. A frame is the shown page's pixels,
+// rows `stride` pixels apart, and the palette's 256 R, G, B bytes or null
+// when it is the one sent before; `started` times presenting in bench mode.
+EM_JS(int, js_open, (const char* title, int width, int height, int true_colour), {
+    return Module.castPage.open(UTF8ToString(title), width, height, true_colour != 0) ? 1 : 0;
+});
 EM_JS(void, js_close, (), { Module.castPage.close(); });
-EM_JS(void, js_present, (const void* pixels, int width, int height),
-      { Module.castPage.present(HEAPU8, pixels, width, height); });
+EM_JS(void, js_present, (const void* pixels, int stride, const void* palette, double started),
+      { Module.castPage.present(HEAPU8, pixels, stride, palette, started); });
 // Both sleep: Asyncify unwinds the program to the browser until the page
 // wakes it (listed in ASYNCIFY_IMPORTS).
 EM_JS(void, js_next_frame, (),
@@ -65,11 +81,23 @@ EM_JS(void, js_wait_key, (),
 
 namespace {
 
+// The page reads the palette as 768 bytes R, G, B.
+static_assert(sizeof(Canvas::palette) == 3 * 256);
+
 void present_now() {
-    shown_to_argb(rgba.data());
-    // 0xAARRGGBB words to bytes R, G, B, A (little-endian words: 0xAABBGGRR).
-    for (std::uint32_t& v : rgba) v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-    js_present(rgba.data(), canvas.width, canvas.height);
+    const double started = emscripten_get_now();
+    if (!page_as_is) {
+        shown_to_rgba(rgba.data());
+        js_present(rgba.data(), canvas.width, nullptr, started);
+    } else if (canvas.true_colour) {
+        js_present(canvas.rgb_page(canvas.show_page), canvas.stride, nullptr, started);
+    } else {
+        const bool new_palette = !palette_sent || sent_palette != canvas.palette_generation;
+        js_present(canvas.index_page(canvas.show_page), canvas.stride,
+                   new_palette ? canvas.palette.data() : nullptr, started);
+        sent_palette = canvas.palette_generation;
+        palette_sent = true;
+    }
     canvas.shown_dirty = false;
 }
 
@@ -78,9 +106,15 @@ void present_now() {
 namespace backend {
 
 void open(const char* title, int width, int height) {
-    rgba.assign(static_cast<std::size_t>(width) * height, 0u);  // start-up, never per frame
     keys = Keys{};
-    js_open(title, width, height);
+    page_as_is = js_open(title, width, height, canvas.true_colour ? 1 : 0) != 0;
+    // Start-up, never per frame: the 2D canvas's RGBA copy of the page.
+    if (page_as_is) {
+        std::vector<std::uint32_t>().swap(rgba);
+    } else {
+        rgba.assign(static_cast<std::size_t>(width) * height, 0u);
+    }
+    palette_sent = false;
     present_now();
 }
 

@@ -268,6 +268,19 @@ TEST_F(Window, ShownPixelsGoThroughTheCurrentPalette) {
     EXPECT_EQ(pitched[700 + 639], 0xFF010203u);
     EXPECT_EQ(pitched[700 + 640], 7u);  // beyond the row: untouched
     EXPECT_EQ(pitched[640], 7u);
+    // For a browser's canvas: the bytes R, G, B, 255, from either kind of page.
+    std::vector<std::uint32_t> rgba(640 * 480);
+    shown_to_rgba(rgba.data());
+    EXPECT_EQ(rgba[0], 0xFF030201u);
+    EXPECT_EQ(rgba[640 + 639], 0xFF030201u);
+    EXPECT_EQ(rgba[1], 0xFF000000u);
+    harness::manual();
+    open_window(9, 4, "t");
+    plot_pixel(639, 479, rgb_colour(1, 2, 3));
+    shown_to_rgba(rgba.data());
+    EXPECT_EQ(rgba[640 * 480 - 1], 0xFF030201u);
+    shown_to_argb(argb.data());
+    EXPECT_EQ(argb[640 * 480 - 1], 0xFF010203u);
 }
 
 TEST_F(Window, TypedKeyQueueDropsTheOldest) {

@@ -18,6 +18,15 @@ if(CAST_WEB)
         ${PROJECT_SOURCE_DIR}/web/scripts/${program}.script)
     set_tests_properties(web_pixels_${program} PROPERTIES LABELS web TIMEOUT 300)
   endforeach()
+  # The page's fallback where the browser has no WebGL2: the program converts
+  # the page for a 2D canvas, from a palette page and from a true-colour one.
+  foreach(program IN ITEMS blockcast voxelcave)
+    add_test(NAME web_pixels_2d_${program}
+      COMMAND ${webtest} pixels --present 2d ${CAST_WEB_SITE} $<TARGET_FILE:castrun>
+        ${PROJECT_SOURCE_DIR} ${program} ${PROJECT_SOURCE_DIR}/docs/${program}.script
+        ${PROJECT_SOURCE_DIR}/web/scripts/${program}.script)
+    set_tests_properties(web_pixels_2d_${program} PROPERTIES LABELS web TIMEOUT 300)
+  endforeach()
   add_test(NAME web_page
     COMMAND ${webtest} page ${CAST_WEB_SITE} $<TARGET_FILE:castrun> ${PROJECT_SOURCE_DIR}
       --screenshots ${CMAKE_BINARY_DIR}/web-screenshots)

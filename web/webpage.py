@@ -1,6 +1,6 @@
 """The page's own tests (webtest.py page): the list and the addresses, the
-buttons, bspcast's map from the file chooser and from a drop, a bad map's
-diagnostics, and the keys that must not scroll the page."""
+buttons, the canvas's scaling, bspcast's map from the file chooser and from a
+drop, a bad map's diagnostics, and the keys that must not scroll the page."""
 import base64
 import json
 import os
@@ -74,7 +74,8 @@ def list_and_addresses(b, url, checks, shots):
 
 
 def buttons(b, url, checks, work):
-    start_program(b, url, "voxelcave", "test&seed=1")
+    # WebGL2's picture lasts only until it is shown: Save PNG draws it again.
+    start_program(b, url, "voxelcave", "test&seed=1&present=webgl2")
     Player(b).play(parse_script("1 mouse=400,300,0\n4\n10 Up\n"))
     click(b, "#fullscreen")
     full = b.wait_for("document.fullscreenElement && document.fullscreenElement.id", seconds=10,
@@ -124,6 +125,47 @@ def buttons(b, url, checks, work):
         webtest.key_event(b, "keyDown", webtest.key_of(key), 0)
         webtest.key_event(b, "keyUp", webtest.key_of(key), 0)
     checks.check(b.eval("scrollY") == 0, "Down, Space and Up do not scroll the page")
+
+
+def scaling(b, url, checks, work):
+    """The canvas scaled to the page shows the program's pixels as blocks, as
+    nearest-neighbour scaling does, whichever shows it."""
+    for present in ("webgl2", "2d"):
+        start_program(b, url, "blockcast", f"test&seed=1&present={present}")
+        Player(b).play(parse_script("12 Up\n3 Left\n"))
+        r = b.eval("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                   " return [r.left, r.top, r.width, r.height]; })()")
+        shot = b.send("Page.captureScreenshot", format="png",
+                      clip={"x": r[0], "y": r[1], "width": r[2], "height": r[3], "scale": 1})
+        path = os.path.join(work, f"scaled-{present}.png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        scaled, program = png_rgb(path)[0], page_picture(b)[0]
+        colours = {program[i:i + 3] for i in range(0, len(program), 3)}
+        blended = sum(scaled[i:i + 3] not in colours for i in range(0, len(scaled), 3))
+        checks.check(r[2] > 700 and blended == 0,
+                     f"{present}: the canvas scaled to {r[2]:.0f} pixels wide mixes no colours")
+
+
+def lost_context(b, url, castrun, source, checks, work):
+    """After the GPU drops WebGL2's context and gives it back, the next frame
+    shows the program's picture again, palette and all."""
+    script = os.path.join(work, "lost.script")
+    with open(script, "w") as f:
+        f.write("8 Up\n1\n")
+    start_program(b, url, "blockcast", "test&seed=1&present=webgl2")
+    Player(b).play(parse_script("8 Up\n"))
+    b.eval("window.castLost = document.getElementById('screen').getContext('webgl2')"
+           ".getExtension('WEBGL_lose_context'); castLost.loseContext(); true")
+    b.wait_for("document.getElementById('screen').getContext('webgl2').isContextLost()",
+               what="the context to be lost")
+    b.eval("castLost.restoreContext(); true")
+    b.wait_for("!document.getElementById('screen').getContext('webgl2').isContextLost()",
+               what="the context to come back")
+    Player(b).play(parse_script("1\n"))
+    expected = webtest.castrun_picture(castrun, source, "blockcast", script, work)[0]
+    checks.check(page_picture(b)[0] == expected,
+                 "WebGL2's context lost and restored: the next frame is castrun's picture")
 
 
 def castrun_with_map(castrun, map_text, script, work):
@@ -185,5 +227,7 @@ def run(site, castrun, source, shots):
         b.send("DOM.enable")
         list_and_addresses(b, url, checks, shots)
         buttons(b, url, checks, work)
+        scaling(b, url, checks, work)
+        lost_context(b, url, castrun, source, checks, work)
         maps(b, url, castrun, source, checks, work)
     return checks.failures

@@ -2,15 +2,18 @@
 """Tests the web version in a real browser: headless Chromium, driven through
 the DevTools protocol with real DOM input events.
 
-  webtest.py pixels SITE CASTRUN SOURCE PROGRAM SCRIPT...
+  webtest.py pixels [--present 2d] SITE CASTRUN SOURCE PROGRAM SCRIPT...
       For each script: plays it in the page, one frame per step, and compares
       the canvas with what `castrun PROGRAM --seed 1 --script SCRIPT --png`
-      shows, pixel for pixel (objectcast's text rows excepted).
+      shows, pixel for pixel (objectcast's text rows excepted). The page
+      presents with WebGL2 (drawn in software here), or with --present 2d
+      through a 2D canvas.
   webtest.py page SITE CASTRUN SOURCE [--screenshots DIR]
       The list, the addresses, the buttons, bspcast's map chooser and its
       diagnostics, the keys that must not scroll; a screenshot per program.
-  webtest.py bench SITE CASTRUN SOURCE [PROGRAM...]
-      Frames per second and the worst frame over 600 paced frames each.
+  webtest.py bench [--present webgl2|2d] SITE CASTRUN SOURCE [PROGRAM...]
+      Frames per second and the worst frame over 600 paced frames each, the
+      page presenting as it chooses or as told.
 
 The page runs from a local HTTP server on a free port; Chromium gets a fresh
 profile. Both end with the test.
@@ -140,6 +143,13 @@ def served(site):
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def end_headers(self):
+        # Cross-origin isolated, the page's clock reads to microseconds (else
+        # to a tenth of a millisecond, too coarse for the benchmark's frames).
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
 
 
 @contextlib.contextmanager
@@ -333,14 +343,20 @@ def start_program(b, url, program, query):
 start_program.loads = 0
 
 
-def pixels(site, castrun, source, program, scripts):
+def pixels(site, castrun, source, program, scripts, present="webgl2"):
     failures = 0
+    query = f"test&seed={SEED}&present={present}"
     with browser_at(site) as (b, url), tempfile.TemporaryDirectory() as work:
         for script in scripts:
             with open(script) as f:
                 lines = parse_script(f.read())
             frames = sum(count for count, *_ in lines)
-            start_program(b, url, program, f"test&seed={SEED}")
+            start_program(b, url, program, query)
+            presenter = b.eval("castTest.presenter")
+            if presenter != present:
+                print(f"FAIL {program}: the page presents with {presenter}, not {present}")
+                failures += 1
+                continue
             Player(b).play(lines)
             pumps = b.eval("castTest.pumps")
             expected, w, h = castrun_picture(castrun, source, program, script, work)
@@ -356,7 +372,8 @@ def pixels(site, castrun, source, program, scripts):
                 print(f"FAIL {program} {name}: {count} pixels differ, first at {first}")
                 failures += 1
             else:
-                print(f"ok   {program} {name}: {frames} frames, {w}x{h} equal to castrun")
+                print(f"ok   {program} {name}: {frames} frames, {w}x{h} equal to castrun "
+                      f"({presenter})")
             if program in TEXT_ROWS:
                 # Only the glyphs may differ there: the view under them may not.
                 rows = TEXT_ROWS[program]
@@ -372,11 +389,15 @@ def pixels(site, castrun, source, program, scripts):
 
 def main():
     command = sys.argv[1]
+    present = None
+    if sys.argv[2:3] == ["--present"]:
+        present = sys.argv[3]
+        del sys.argv[2:4]
     # The site, castrun and the source folder: absolute, as castrun runs elsewhere.
     sys.argv[2:5] = [os.path.abspath(a) for a in sys.argv[2:5]]
     if command == "pixels":
         site, castrun, source, program, *scripts = sys.argv[2:]
-        sys.exit(1 if pixels(site, castrun, source, program, scripts) else 0)
+        sys.exit(1 if pixels(site, castrun, source, program, scripts, present or "webgl2") else 0)
     if command == "page":
         import webpage
         site, castrun, source, *rest = sys.argv[2:]
@@ -385,7 +406,7 @@ def main():
     if command == "bench":
         import webbench
         site, castrun, source, *programs = sys.argv[2:]
-        sys.exit(1 if webbench.run(site, castrun, source, programs) else 0)
+        sys.exit(1 if webbench.run(site, castrun, source, programs, present) else 0)
     raise SystemExit(__doc__)
 
 
