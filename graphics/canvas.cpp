@@ -291,14 +291,19 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
     canvas.height = std::min(height, max_height);
     canvas.title = title != nullptr ? title : "";
     canvas.stride = row_stride(canvas.width, true_colour ? 4 : 1);
+    // Every page starts black: the true-colour pages are made so in one pass
+    // as they are allocated (at 800 x 600 they are 8 MB, and a second pass
+    // would hold the first frame back).
     for (auto& page : rgb_pages) {
         if (true_colour) {
-            page.resize(canvas.page_size());
+            page.assign(canvas.page_size(), Bgr{});
         } else {
             std::vector<Bgr>().swap(page);  // a palette window holds none
         }
     }
-    for (int p = 0; p < page_count; ++p) canvas.fill_page(p, 0);
+    if (!true_colour) {
+        for (int p = 0; p < page_count; ++p) canvas.fill_page(p, 0);
+    }
     canvas.draw_page = canvas.show_page = 0;
     canvas.palette = default_palette();
     ++canvas.palette_generation;
