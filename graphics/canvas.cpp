@@ -18,7 +18,7 @@ namespace graphics {
 Canvas canvas;
 Input input;
 std::array<std::array<Index, index_page_size>, page_count> index_pages;
-std::array<std::vector<Bgr>, page_count> rgb_pages;
+std::array<RgbPage, page_count> rgb_pages;
 namespace {
 FillRectObserver fill_rect_observer = nullptr;
 }  // namespace
@@ -291,18 +291,20 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
     canvas.height = std::min(height, max_height);
     canvas.title = title != nullptr ? title : "";
     canvas.stride = row_stride(canvas.width, true_colour ? 4 : 1);
-    // Every page starts black: the true-colour pages are made so in one pass
-    // as they are allocated (at 800 x 600 they are 8 MB, and a second pass
-    // would hold the first frame back).
-    for (auto& page : rgb_pages) {
-        if (true_colour) {
-            page.assign(canvas.page_size(), Bgr{});
+    // Every page starts black. True-colour pages are black as they are
+    // allocated (see ZeroedAllocator); ones kept from a window of the same
+    // size are cleared.
+    for (int p = 0; p < page_count; ++p) {
+        RgbPage& page = rgb_pages[static_cast<std::size_t>(p)];
+        if (!true_colour) {
+            RgbPage().swap(page);  // a palette window holds none
+            canvas.fill_page(p, 0);
+        } else if (page.size() == canvas.page_size()) {
+            canvas.fill_page(p, 0);
         } else {
-            std::vector<Bgr>().swap(page);  // a palette window holds none
+            RgbPage().swap(page);
+            page.resize(canvas.page_size());
         }
-    }
-    if (!true_colour) {
-        for (int p = 0; p < page_count; ++p) canvas.fill_page(p, 0);
     }
     canvas.draw_page = canvas.show_page = 0;
     canvas.palette = default_palette();

@@ -7,7 +7,10 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace graphics {
@@ -46,7 +49,34 @@ constexpr std::size_t index_page_size =
 // column of inlined plot_pixel calls. The true-colour pages, four times the
 // size and drawn into by whole lines, are allocated when such a window opens.
 extern std::array<std::array<Index, index_page_size>, page_count> index_pages;
-extern std::array<std::vector<Bgr>, page_count> rgb_pages;
+
+// The true-colour pages' memory comes from calloc, which takes fresh memory
+// from the system already zero, and the vector writes nothing into it: the
+// pixels are the zeros calloc made. So opening an 800 x 600 window costs no
+// pass over its 8 MB of pages, and a page the program never uses is never
+// touched.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <class U>
+    void construct(U*) {}  // the zero that calloc left stands
+    template <class U, class V>
+    void construct(U* p, V&& v) {
+        ::new (static_cast<void*>(p)) U(std::forward<V>(v));
+    }
+    bool operator==(const ZeroedAllocator&) const = default;
+};
+using RgbPage = std::vector<Bgr, ZeroedAllocator<Bgr>>;
+extern std::array<RgbPage, page_count> rgb_pages;
 
 struct Canvas {
     bool open = false;
