@@ -283,6 +283,29 @@ TEST_F(Window, ShownPixelsGoThroughTheCurrentPalette) {
     EXPECT_EQ(argb[640 * 480 - 1], 0xFF010203u);
 }
 
+// Every page of a new window is black, whether its memory is fresh, kept
+// from a true-colour window of the same size, or that window's at another
+// size.
+TEST_F(Window, EveryPageOfANewWindowIsBlack) {
+    struct Case {
+        int driver, mode;
+    };
+    for (const Case c : {Case{9, 4}, Case{9, 4}, Case{9, 6}, Case{3, 4}, Case{9, 4}}) {
+        SCOPED_TRACE(testing::Message() << "driver " << c.driver << ", mode " << c.mode);
+        harness::manual();
+        open_window(c.driver, c.mode, "t");
+        for (int page = 0; page < page_count; ++page) {
+            for (const auto& [x, y] : {std::pair{0, 0}, {max_x(), max_y()}, {max_x() / 2, 7}}) {
+                EXPECT_EQ(canvas.value(page, x, y), 0u) << "page " << page;
+            }
+            set_draw_page(page);
+            plot_pixel(0, 0, 0xFFFFFF);
+            plot_pixel(max_x(), max_y(), 0xFFFFFF);
+            plot_pixel(max_x() / 2, 7, 0xFFFFFF);
+        }
+    }
+}
+
 TEST_F(Window, TypedKeyQueueDropsTheOldest) {
     EXPECT_FALSE(key_waiting());
     for (int i = 1; i <= 40; ++i) input.push_key(static_cast<std::uint8_t>(i));
