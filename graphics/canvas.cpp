@@ -26,7 +26,7 @@ FillRectObserver fill_rect_observer = nullptr;
 void Canvas::pages_changed() {
     draw_pixels = true_colour ? nullptr : index_page(draw_page);
     drawing_shown = draw_page == show_page;
-    const bool lean = !true_colour && fill_rect_observer == nullptr;
+    const bool lean = !true_colour && fill_rect_observer == nullptr && !drawing_shown;
     lean_x_limit = lean ? static_cast<unsigned>(std::max(width - 2, 0)) : 0u;
     lean_y_limit = lean ? static_cast<unsigned>(std::max(height - 2, 0)) : 0u;
     palette_x_limit = true_colour ? 0u : static_cast<unsigned>(width);
@@ -379,6 +379,21 @@ void shown_to_rgba(std::uint32_t* out) {
     });
 }
 
+namespace {
+
+// The 3 x 3 square from (x1, y1) on the palette drawing page, in fill_rect's
+// colour.
+void fill_square(int x1, int y1) {
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride);
+    Index* const p = canvas.draw_pixels + canvas.offset(x1, y1);
+    const auto b = static_cast<Index>(canvas.fill_pattern == 0 ? 0u : canvas.fill_colour);
+    p[0] = p[1] = p[2] = b;
+    p[stride] = p[stride + 1] = p[stride + 2] = b;
+    p[2 * stride] = p[2 * stride + 1] = p[2 * stride + 2] = b;
+}
+
+}  // namespace
+
 // --- window.h: the operations every backend shares ---
 
 void open_window(int driver, int mode, const char* title) {
@@ -442,18 +457,26 @@ void set_fill(int pattern, std::uint32_t colour) {
 }
 
 void fill_rect(int x1, int y1, int x2, int y2) {
-    // The lean path: plot_block's 3 x 3 square wholly inside a palette page,
-    // with no observer. Unsigned, a negative corner is out of the page, and
-    // no difference can overflow.
+    // The lean paths: plot_block's 3 x 3 square wholly inside a palette page,
+    // with no observer. Unsigned, a negative corner is out of the page. The
+    // far corners are compared in 16 bits, as plot_block makes them, so that
+    // the compiler sees its squares pass; within the page nothing wraps. The
+    // first path, for a hidden page, has nothing to mark for presenting: a
+    // program drawing its next frame takes it for every square.
+    const bool square = x2 == static_cast<std::int16_t>(x1 + 2) &&
+                        y2 == static_cast<std::int16_t>(y1 + 2) && canvas.fill_pattern != 9;
     if (static_cast<unsigned>(x1) < canvas.lean_x_limit &&
-        static_cast<unsigned>(y1) < canvas.lean_y_limit &&
-        static_cast<unsigned>(x2) - static_cast<unsigned>(x1) == 2u &&
-        static_cast<unsigned>(y2) - static_cast<unsigned>(y1) == 2u && canvas.fill_pattern != 9) {
-        canvas.touch();
-        const std::size_t stride = static_cast<std::size_t>(canvas.stride);
-        Index* p = canvas.draw_pixels + canvas.offset(x1, y1);
-        const auto b = static_cast<Index>(canvas.fill_pattern == 0 ? 0u : canvas.fill_colour);
-        for (int row = 0; row < 3; ++row, p += stride) p[0] = p[1] = p[2] = b;
+        static_cast<unsigned>(y1) < canvas.lean_y_limit && square) {
+        fill_square(x1, y1);  // on a hidden page: nothing shown changes
+        return;
+    }
+    if (square && canvas.drawing_shown && fill_rect_observer == nullptr &&
+        static_cast<unsigned>(x1) < canvas.palette_x_limit &&
+        static_cast<unsigned>(x2) < canvas.palette_x_limit &&
+        static_cast<unsigned>(y1) < canvas.palette_y_limit &&
+        static_cast<unsigned>(y2) < canvas.palette_y_limit) {
+        canvas.shown_dirty = true;
+        fill_square(x1, y1);
         return;
     }
     if (canvas.fill_pattern == 9) return;  // no fill

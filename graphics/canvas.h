@@ -97,8 +97,9 @@ struct Canvas {
     int fill_pattern = 1;
     std::uint32_t fill_colour = 0;  // already reduced to the mode's range
     // fill_rect's lean path for plot_block's 3 x 3 square: its left and top
-    // corners lie below these limits when it is wholly inside a palette page
-    // (both are 0 in true colour, and while a fill_rect observer is set).
+    // corners lie below these limits when it is wholly inside a hidden palette
+    // page (both are 0 in true colour, while the drawing page is shown, and
+    // while a fill_rect observer is set).
     unsigned lean_x_limit = 0, lean_y_limit = 0;
     // plot_pixel's palette path: the page's size in palette mode, 0 in true
     // colour, so that one compare per axis both clips and chooses the path.

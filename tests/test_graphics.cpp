@@ -148,6 +148,70 @@ TEST(FillRect, EveryWidthPaintsExactlyItsRectangle) {
     }
 }
 
+// plot_block's 3 x 3 squares take a quicker path when wholly inside a palette
+// page: on the shown page and on a hidden one, at and across every edge, each
+// paints exactly its pixels inside the page and marks the shown page for
+// presenting only when it drew on it. 320 x 200 has no padding between rows,
+// so a store that strayed past a row's end would show on the next.
+TEST(FillRect, SquaresOnEitherPageClipAndMarkOnlyTheShownPage) {
+    struct Case {
+        int driver, mode, width, height;
+    };
+    for (const Case w : {Case{3, 1, 320, 200}, Case{3, 4, 640, 480}, Case{9, 4, 640, 480}}) {
+        const int right = w.width - 1, bottom = w.height - 1;
+        const std::pair<int, int> corners[] = {{0, 0},
+                                               {100, 150},
+                                               {right - 2, bottom - 2},
+                                               {right - 1, bottom - 1},
+                                               {right, 0},
+                                               {right + 1, 5},
+                                               {5, bottom + 1},
+                                               {-1, -1},
+                                               {-2, 5},
+                                               {5, -2},
+                                               {-3, 10},
+                                               {-32768, 0},
+                                               {0, bottom - 1},
+                                               {right - 1, 10}};
+        for (bool hidden : {false, true}) {
+            for (int pattern : {1, 9}) {
+                for (auto [x1, y1] : corners) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "mode " << w.mode << (w.driver == 9 ? ", true colour" : "")
+                                 << (hidden ? ", hidden" : ", shown") << ", pattern " << pattern
+                                 << ", corner " << x1 << ", " << y1);
+                    harness::manual();
+                    open_window(w.driver, w.mode, "test");
+                    set_draw_page(hidden ? 1 : 0);
+                    set_show_page(0);
+                    set_fill(pattern, 7);
+                    fill_rect(x1, y1, x1 + 2, y1 + 2);
+                    std::set<std::pair<int, int>> expected, painted;
+                    for (int y = y1; pattern != 9 && y <= y1 + 2; ++y) {
+                        for (int x = x1; x <= x1 + 2; ++x) {
+                            if (x >= 0 && x <= right && y >= 0 && y <= bottom) {
+                                expected.insert({x, y});
+                            }
+                        }
+                    }
+                    for (int page : {0, 1}) {
+                        for (int y = 0; y <= bottom; ++y) {
+                            for (int x = 0; x <= right; ++x) {
+                                if (canvas.value(page, x, y) == 0) continue;
+                                EXPECT_EQ(page, canvas.draw_page) << x << ", " << y;
+                                EXPECT_EQ(canvas.value(page, x, y), 7u);
+                                painted.insert({x, y});
+                            }
+                        }
+                    }
+                    EXPECT_EQ(painted, expected);
+                    EXPECT_EQ(canvas.shown_dirty, !hidden && !expected.empty());
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Window, PlotBlockCoversThreeByThree) {
     common::plot_block(0, 0, 9);
     std::set<std::pair<int, int>> expected;
