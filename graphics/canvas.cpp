@@ -31,6 +31,8 @@ void Canvas::pages_changed() {
     lean_y_limit = lean ? static_cast<unsigned>(std::max(height - 2, 0)) : 0u;
     palette_x_limit = true_colour ? 0u : static_cast<unsigned>(width);
     palette_y_limit = true_colour ? 0u : static_cast<unsigned>(height);
+    pixel_x_limit = drawing_shown ? 0u : palette_x_limit;
+    pixel_y_limit = drawing_shown ? 0u : palette_y_limit;
 }
 
 void set_fill_rect_observer(FillRectObserver observer) {
@@ -392,6 +394,27 @@ void fill_square(int x1, int y1) {
     p[2 * stride] = p[2 * stride + 1] = p[2 * stride + 2] = b;
 }
 
+// fill_rect away from its lean path, out of line so that the lean path
+// stays small enough to inline wherever plot_block is used.
+[[gnu::noinline]] void fill_rect_rest(int x1, int y1, int x2, int y2) {
+    if (canvas.fill_pattern == 9) return;  // no fill
+    // plot_block's square on the shown palette page (a program's first frame)
+    if (canvas.drawing_shown && fill_rect_observer == nullptr &&
+        static_cast<unsigned>(x2) - static_cast<unsigned>(x1) == 2u &&
+        static_cast<unsigned>(y2) - static_cast<unsigned>(y1) == 2u &&
+        static_cast<unsigned>(x1) < canvas.palette_x_limit &&
+        static_cast<unsigned>(x2) < canvas.palette_x_limit &&
+        static_cast<unsigned>(y1) < canvas.palette_y_limit &&
+        static_cast<unsigned>(y2) < canvas.palette_y_limit) {
+        canvas.shown_dirty = true;
+        fill_square(x1, y1);
+        return;
+    }
+    const std::uint32_t c = canvas.fill_pattern == 0 ? 0u : canvas.fill_colour;
+    if (fill_rect_observer != nullptr) fill_rect_observer(x1, y1, x2, y2, c);
+    fill_clipped(x1, y1, x2, y2, c);
+}
+
 }  // namespace
 
 // --- window.h: the operations every backend shares ---
@@ -433,17 +456,18 @@ int max_y() {
 }
 
 void plot_pixel(int x, int y, std::uint32_t colour) {
-    // One compare per axis: a negative coordinate is a large unsigned one.
-    const unsigned width = canvas.palette_x_limit, height = canvas.palette_y_limit;
+    // The lean path, for a hidden palette page: one compare per axis both
+    // clips and chooses it (a negative coordinate is a large unsigned one),
+    // and nothing shown changes.
+    const unsigned width = canvas.pixel_x_limit, height = canvas.pixel_y_limit;
     Index* const pixels = canvas.draw_pixels;
     const std::size_t stride = static_cast<std::size_t>(canvas.stride);
     if (static_cast<unsigned>(x) < width && static_cast<unsigned>(y) < height) {
-        canvas.touch();
         pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
             static_cast<Index>(colour);
         return;
     }
-    if (!canvas.true_colour || static_cast<unsigned>(x) >= static_cast<unsigned>(canvas.width) ||
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(canvas.width) ||
         static_cast<unsigned>(y) >= static_cast<unsigned>(canvas.height)) {
         return;
     }
@@ -457,32 +481,20 @@ void set_fill(int pattern, std::uint32_t colour) {
 }
 
 void fill_rect(int x1, int y1, int x2, int y2) {
-    // The lean paths: plot_block's 3 x 3 square wholly inside a palette page,
-    // with no observer. Unsigned, a negative corner is out of the page. The
-    // far corners are compared in 16 bits, as plot_block makes them, so that
-    // the compiler sees its squares pass; within the page nothing wraps. The
-    // first path, for a hidden page, has nothing to mark for presenting: a
-    // program drawing its next frame takes it for every square.
-    const bool square = x2 == static_cast<std::int16_t>(x1 + 2) &&
-                        y2 == static_cast<std::int16_t>(y1 + 2) && canvas.fill_pattern != 9;
+    // The lean path: plot_block's 3 x 3 square wholly inside a hidden palette
+    // page, with no observer. Unsigned, a negative corner is out of the page.
+    // The far corners are compared in 16 bits, as plot_block makes them, so
+    // that the compiler sees its squares pass; within the page nothing wraps.
+    // A program drawing its next frame takes it for every square, and nothing
+    // shown changes. Everything else is fill_rect_rest's.
     if (static_cast<unsigned>(x1) < canvas.lean_x_limit &&
-        static_cast<unsigned>(y1) < canvas.lean_y_limit && square) {
-        fill_square(x1, y1);  // on a hidden page: nothing shown changes
-        return;
-    }
-    if (square && canvas.drawing_shown && fill_rect_observer == nullptr &&
-        static_cast<unsigned>(x1) < canvas.palette_x_limit &&
-        static_cast<unsigned>(x2) < canvas.palette_x_limit &&
-        static_cast<unsigned>(y1) < canvas.palette_y_limit &&
-        static_cast<unsigned>(y2) < canvas.palette_y_limit) {
-        canvas.shown_dirty = true;
+        static_cast<unsigned>(y1) < canvas.lean_y_limit &&
+        x2 == static_cast<std::int16_t>(x1 + 2) && y2 == static_cast<std::int16_t>(y1 + 2) &&
+        canvas.fill_pattern != 9) [[likely]] {
         fill_square(x1, y1);
         return;
     }
-    if (canvas.fill_pattern == 9) return;  // no fill
-    const std::uint32_t c = canvas.fill_pattern == 0 ? 0u : canvas.fill_colour;
-    if (fill_rect_observer != nullptr) fill_rect_observer(x1, y1, x2, y2, c);
-    fill_clipped(x1, y1, x2, y2, c);
+    fill_rect_rest(x1, y1, x2, y2);
 }
 
 void set_pen_colour(std::uint32_t colour) {

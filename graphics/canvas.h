@@ -101,9 +101,12 @@ struct Canvas {
     // page (both are 0 in true colour, while the drawing page is shown, and
     // while a fill_rect observer is set).
     unsigned lean_x_limit = 0, lean_y_limit = 0;
-    // plot_pixel's palette path: the page's size in palette mode, 0 in true
-    // colour, so that one compare per axis both clips and chooses the path.
+    // The page's size in palette mode, 0 in true colour.
     unsigned palette_x_limit = 0, palette_y_limit = 0;
+    // plot_pixel's lean path: the same while drawing on a hidden page, and 0
+    // while drawing on the shown one, so that one compare per axis both clips
+    // and chooses the path.
+    unsigned pixel_x_limit = 0, pixel_y_limit = 0;
     // Kept by set_draw_page and set_show_page, so that a drawing call reads
     // one field each instead of working them out from the page numbers: the
     // drawing page's first pixel in palette mode (null in true colour), and

@@ -148,14 +148,19 @@ TEST(FillRect, EveryWidthPaintsExactlyItsRectangle) {
     }
 }
 
-// plot_block's 3 x 3 squares take a quicker path when wholly inside a palette
-// page: on the shown page and on a hidden one, at and across every edge, each
-// paints exactly its pixels inside the page and marks the shown page for
-// presenting only when it drew on it. 320 x 200 has no padding between rows,
-// so a store that strayed past a row's end would show on the next.
-TEST(FillRect, SquaresOnEitherPageClipAndMarkOnlyTheShownPage) {
+// plot_block's 3 x 3 squares and single pixels take quicker paths when
+// wholly inside a hidden palette page. On the shown page and on a hidden one,
+// at and across every edge, each paints exactly its pixels inside the page
+// and marks the shown page for presenting only when it drew on it. 320 x 200
+// has no padding between rows, so a store that strayed past a row's end would
+// show on the next.
+TEST(FillRect, SquaresAndPixelsOnEitherPageClipAndMarkOnlyTheShownPage) {
     struct Case {
         int driver, mode, width, height;
+    };
+    // side 3: fill_rect's square in fill pattern 1 or 9 (no fill); side 1: plot_pixel
+    struct Draw {
+        int side, pattern;
     };
     for (const Case w : {Case{3, 1, 320, 200}, Case{3, 4, 640, 480}, Case{9, 4, 640, 480}}) {
         const int right = w.width - 1, bottom = w.height - 1;
@@ -163,6 +168,7 @@ TEST(FillRect, SquaresOnEitherPageClipAndMarkOnlyTheShownPage) {
                                                {100, 150},
                                                {right - 2, bottom - 2},
                                                {right - 1, bottom - 1},
+                                               {right, bottom},
                                                {right, 0},
                                                {right + 1, 5},
                                                {5, bottom + 1},
@@ -174,21 +180,25 @@ TEST(FillRect, SquaresOnEitherPageClipAndMarkOnlyTheShownPage) {
                                                {0, bottom - 1},
                                                {right - 1, 10}};
         for (bool hidden : {false, true}) {
-            for (int pattern : {1, 9}) {
+            for (const Draw d : {Draw{3, 1}, Draw{3, 9}, Draw{1, 1}}) {
                 for (auto [x1, y1] : corners) {
                     SCOPED_TRACE(testing::Message()
                                  << "mode " << w.mode << (w.driver == 9 ? ", true colour" : "")
-                                 << (hidden ? ", hidden" : ", shown") << ", pattern " << pattern
-                                 << ", corner " << x1 << ", " << y1);
+                                 << (hidden ? ", hidden" : ", shown") << ", side " << d.side
+                                 << ", pattern " << d.pattern << ", corner " << x1 << ", " << y1);
                     harness::manual();
                     open_window(w.driver, w.mode, "test");
                     set_draw_page(hidden ? 1 : 0);
                     set_show_page(0);
-                    set_fill(pattern, 7);
-                    fill_rect(x1, y1, x1 + 2, y1 + 2);
+                    set_fill(d.pattern, 7);
+                    if (d.side == 3) {
+                        fill_rect(x1, y1, x1 + 2, y1 + 2);
+                    } else {
+                        plot_pixel(x1, y1, 7);
+                    }
                     std::set<std::pair<int, int>> expected, painted;
-                    for (int y = y1; pattern != 9 && y <= y1 + 2; ++y) {
-                        for (int x = x1; x <= x1 + 2; ++x) {
+                    for (int y = y1; d.pattern != 9 && y < y1 + d.side; ++y) {
+                        for (int x = x1; x < x1 + d.side; ++x) {
                             if (x >= 0 && x <= right && y >= 0 && y <= bottom) {
                                 expected.insert({x, y});
                             }
