@@ -43,11 +43,11 @@ constexpr int max_width = 1280, max_height = 1024;
 constexpr std::size_t index_page_size =
     static_cast<std::size_t>(row_stride(max_width, 1)) * max_height;
 
-// The pixels of the four pages. In palette mode, fixed arrays of their own
-// rather than vectors: the compiler then knows that a store into a page
-// changes none of the canvas's fields, and keeps them in registers through a
-// column of inlined plot_pixel calls. The true-colour pages, four times the
-// size and drawn into by whole lines, are allocated when such a window opens.
+// The pixels of the four pages. In palette mode, fixed arrays sized for the
+// largest window, so that opening one allocates nothing for them; drawing
+// calls reach the drawing page through Canvas::draw_pixels. The true-colour
+// pages, four times the size and drawn into by whole lines, are allocated
+// when such a window opens.
 extern std::array<std::array<Index, index_page_size>, page_count> index_pages;
 
 // The true-colour pages' memory comes from calloc, which takes fresh memory
