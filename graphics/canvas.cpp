@@ -21,6 +21,10 @@ std::array<std::array<Index, index_page_size>, page_count> index_pages;
 std::array<RgbPage, page_count> rgb_pages;
 namespace {
 FillRectObserver fill_rect_observer = nullptr;
+// The palette pages are static storage, zero (black) until the first palette
+// window opens. Clearing them then would only touch 1.3 to 2 MB of memory
+// that a program's first frame does not need, a page fault per 4 KB.
+bool index_pages_black = true;
 }  // namespace
 
 void Canvas::pages_changed() {
@@ -293,14 +297,15 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
     canvas.height = std::min(height, max_height);
     canvas.title = title != nullptr ? title : "";
     canvas.stride = row_stride(canvas.width, true_colour ? 4 : 1);
-    // Every page starts black. True-colour pages are black as they are
+    // Every page starts black. Palette pages are cleared unless no palette
+    // window has been open yet. True-colour pages are black as they are
     // allocated (see ZeroedAllocator); ones kept from a window of the same
     // size are cleared.
     for (int p = 0; p < page_count; ++p) {
         RgbPage& page = rgb_pages[static_cast<std::size_t>(p)];
         if (!true_colour) {
             RgbPage().swap(page);  // a palette window holds none
-            canvas.fill_page(p, 0);
+            if (!index_pages_black) canvas.fill_page(p, 0);
         } else if (page.size() == canvas.page_size()) {
             canvas.fill_page(p, 0);
         } else {
@@ -308,6 +313,7 @@ void reset_canvas(int width, int height, bool true_colour, const char* title) {
             page.resize(canvas.page_size());
         }
     }
+    if (!true_colour) index_pages_black = false;
     canvas.draw_page = canvas.show_page = 0;
     canvas.palette = default_palette();
     ++canvas.palette_generation;

@@ -90,9 +90,10 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;          // client size
-    std::vector<std::uint32_t> pixels;  // used when the texture's rows are padded
-    bool texture_shows_page = false;    // the texture holds the last presented page
+    int width = 0, height = 0;  // client size
+    // Made at the first upload, and used, only if the texture's rows are padded.
+    std::vector<std::uint32_t> pixels;
+    bool texture_shows_page = false;  // the texture holds the last presented page
     bool presented_since_pump = false;
     bool needs_repaint = false;  // exposed or resized: show the texture again
     Pacing pacing;
@@ -202,6 +203,7 @@ void upload_shown_page() {
         overlay::draw(static_cast<std::uint32_t*>(target), win.width, win.height, win.width,
                       Clock::now());
     } else {  // padded rows: convert aside, then copy row by row
+        win.pixels.resize(static_cast<std::size_t>(win.width) * win.height);
         shown_to_argb(win.pixels.data());
         overlay::draw(win.pixels.data(), win.width, win.height, win.width, Clock::now());
         for (int y = 0; y < win.height; ++y) {
@@ -873,7 +875,6 @@ void open(const char* title, int width, int height) {
     win = Window{};
     win.width = width;
     win.height = height;
-    win.pixels.assign(static_cast<std::size_t>(width) * height, 0u);
     win.stats.enabled = std::getenv("CAST_WINDOW_STATS") != nullptr;
     choose_seed();
     overlay::start(Clock::now());

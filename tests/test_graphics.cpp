@@ -359,12 +359,14 @@ TEST_F(Window, ShownPixelsGoThroughTheCurrentPalette) {
 
 // Every page of a new window is black, whether its memory is fresh, kept
 // from a true-colour window of the same size, or that window's at another
-// size.
+// size; and a palette window's pages after another palette window drew on
+// them, at its size or another.
 TEST_F(Window, EveryPageOfANewWindowIsBlack) {
     struct Case {
         int driver, mode;
     };
-    for (const Case c : {Case{9, 4}, Case{9, 4}, Case{9, 6}, Case{3, 4}, Case{9, 4}}) {
+    for (const Case c : {Case{9, 4}, Case{9, 4}, Case{9, 6}, Case{3, 4}, Case{9, 4}, Case{3, 4},
+                         Case{3, 4}, Case{3, 6}, Case{3, 4}, Case{3, 6}}) {
         SCOPED_TRACE(testing::Message() << "driver " << c.driver << ", mode " << c.mode);
         harness::manual();
         open_window(c.driver, c.mode, "t");
