@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/large_memory.h"
+
 namespace graphics {
 
 struct Rgb {
@@ -50,11 +52,11 @@ constexpr std::size_t index_page_size =
 // when such a window opens.
 extern std::array<std::array<Index, index_page_size>, page_count> index_pages;
 
-// The true-colour pages' memory comes from calloc, which takes fresh memory
-// from the system already zero, and the vector writes nothing into it: the
-// pixels are the zeros calloc made. So opening an 800 x 600 window costs no
-// pass over its 8 MB of pages, and a page the program never uses is never
-// touched.
+// The true-colour pages' memory is fresh from the system, already zero (as
+// large_memory's calloc gives it), and the vector writes nothing into it:
+// the pixels are the zeros it came with. So opening an 800 x 600 window
+// costs no pass over its 8 MB of pages, and a page the program never uses is
+// never touched.
 template <class T>
 struct ZeroedAllocator {
     using value_type = T;
@@ -62,11 +64,11 @@ struct ZeroedAllocator {
     template <class U>
     ZeroedAllocator(const ZeroedAllocator<U>&) {}
     T* allocate(std::size_t n) {
-        void* p = std::calloc(n, sizeof(T));
+        void* p = large_memory::allocate_zeroed(n, sizeof(T));
         if (p == nullptr) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) { std::free(p); }
+    void deallocate(T* p, std::size_t) { large_memory::release(p); }
     template <class U>
     void construct(U*) {}  // the zero that calloc left stands
     template <class U, class V>

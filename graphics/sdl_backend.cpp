@@ -42,6 +42,7 @@
 
 #include "graphics/backend.h"
 #include "graphics/canvas.h"
+#include "graphics/large_memory.h"
 #include "graphics/numbered_file.h"
 #include "graphics/overlay.h"
 #include "graphics/recorder.h"
@@ -853,6 +854,14 @@ void skip_system_compose_table() {
 namespace backend {
 
 void open(const char* title, int width, int height) {
+    // SDL's memory, set before its first call: its large blocks (above all
+    // the texture the picture is uploaded to, 1.2 to 1.9 MB) are then not
+    // faulted in 4 KB at a time by the first frame. A block SDL took before
+    // is the C library's, and large_memory gives it back there.
+    static const int sdl_memory =
+        SDL_SetMemoryFunctions(large_memory::allocate, large_memory::allocate_zeroed,
+                               large_memory::reallocate, large_memory::release);
+    (void)sdl_memory;
     // Without a Wayland display, probing for one only prints libwayland's
     // complaint beside ours: try X11 and the console alone.
     if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {

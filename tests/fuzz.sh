@@ -19,7 +19,7 @@ seconds=${3:-20}
 corpus="$out/corpus-$target"
 mkdir -p "$corpus"
 
-graphics="graphics/canvas.cpp graphics/text.cpp graphics/png.cpp graphics/script.cpp
+graphics="graphics/canvas.cpp graphics/large_memory.cpp graphics/text.cpp graphics/png.cpp graphics/script.cpp
     graphics/script_player.cpp graphics/memory_backend.cpp common/checked_io.cpp"
 libraries="freetype2 fontconfig libpng"
 cd "$src"

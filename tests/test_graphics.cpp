@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "common/common.h"
 #include "graphics/canvas.h"
+#include "graphics/large_memory.h"
 #include "graphics/window.h"
 #include "harness.h"
 
@@ -428,6 +431,63 @@ TEST_F(Window, TextIsDrawnInThePenColourAlignedOnItsBottomEdge) {
     EXPECT_GT(bottom, 400 - 10);  // capitals stand on the baseline, above the descent
     EXPECT_GT(400 - top, 12);
     EXPECT_NEAR((left + right) / 2.0, 320, 3);
+}
+
+// Large blocks start zero on a 2 MB boundary; every block, large or not,
+// serves as the C library's would, and past the blocks it can hold the C
+// library serves.
+TEST(LargeMemory, ServesAsTheCLibraryWithLargeBlocksZeroAndAligned) {
+    using namespace large_memory;
+    constexpr std::size_t mb = std::size_t{1} << 20;
+    const auto bytes = [](void* p) { return static_cast<unsigned char*>(p); };
+    for (const std::size_t size : {std::size_t{16}, mb - 1, mb, 3 * mb + 5}) {
+        SCOPED_TRACE(size);
+        const bool large = size >= least_size;
+        for (void* p : {allocate(size), allocate_zeroed(size, 1)}) {
+            ASSERT_NE(p, nullptr);
+            if (large) {
+                EXPECT_GE(large_size(p), size);
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (2 * mb), 0u);
+                for (const std::size_t i : {std::size_t{0}, size / 2, size - 1}) {
+                    EXPECT_EQ(bytes(p)[i], 0) << i;
+                }
+            } else {
+                EXPECT_EQ(large_size(p), 0u);
+            }
+            bytes(p)[0] = 7;
+            bytes(p)[size - 1] = 9;
+            // Grown, the contents stay; a large block shrunk stays where it is.
+            void* q = reallocate(p, size + 4 * mb);
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(bytes(q)[0], 7);
+            EXPECT_EQ(bytes(q)[size - 1], 9);
+            if (large) {
+                EXPECT_GE(large_size(q), size + 4 * mb);
+                EXPECT_EQ(reallocate(q, 10), q);
+            }
+            release(q);
+        }
+    }
+    EXPECT_EQ(allocate_zeroed(SIZE_MAX / 2, 4), nullptr);  // the size overflows
+    void* p = reallocate(nullptr, 2 * mb);
+    ASSERT_NE(p, nullptr);
+    release(p);
+    release(nullptr);
+    // More large blocks than it holds: the rest come from the C library.
+    std::vector<void*> held;
+    for (int i = 0; i < 24; ++i) held.push_back(allocate(mb));
+    std::size_t large = 0;
+    for (void* b : held) {
+        ASSERT_NE(b, nullptr);
+        large += large_size(b) != 0 ? 1 : 0;
+        bytes(b)[mb - 1] = 1;
+    }
+    EXPECT_GT(large, 0u);
+    EXPECT_LT(large, held.size());
+    for (void* b : held) release(b);
+    void* again = allocate(mb);
+    EXPECT_NE(large_size(again), 0u);  // released blocks free their places
+    release(again);
 }
 
 TEST(Random, FixedSeedRepeatsAndStaysInRange) {
