@@ -2,9 +2,9 @@
 # The cost of presenting one frame through the SDL2 backend: each program runs
 # for a few seconds in a real window on a virtual X display (Xvfb), with
 # CAST_WINDOW_STATS=1, and its own figures are tabled. Then how soon the first
-# frame appears: each program is started 5 times, and the time from just
-# before its start to the moment it presented its first frame (as its
-# statistics give it) is tabled, best and median. Called by bench.sh.
+# frame appears: each program is started 5 times, a moment apart, and the
+# time from just before its start to the moment it presented its first frame
+# (as its statistics give it) is tabled, best and median. Called by bench.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${PRESENT_SECONDS:-3}
@@ -66,6 +66,9 @@ while IFS='|' read -r program window end_key hold; do
     [ "$program" = bspcast ] && dir="$root/bspcast"
     times=()
     for ((i = 0; i < starts; i++)); do
+        # A pause first, so that a start does not share the machine with the
+        # X server still taking down the window of the one before.
+        sleep 0.3
         start=$(date +%s.%N)
         (cd "$dir" && CAST_WINDOW_STATS=1 exec "$exe") >/dev/null 2>"$work/$program.first" &
         pid=$!
