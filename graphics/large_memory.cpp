@@ -17,7 +17,6 @@ namespace {
 
 #ifdef __EMSCRIPTEN__
 
-// The browser's memory is one array, with no pages to fault in.
 void* map_large(std::size_t) {
     return nullptr;
 }
@@ -48,7 +47,9 @@ Block* find(const void* start) {
 
 // A zero block of at least `size` bytes on a 2 MB boundary, or null.
 void* map_large(std::size_t size) {
-    if (size < least_size || size > SIZE_MAX - 2 * huge_page) return nullptr;
+    if (!maps_large_blocks || size < least_size || size > SIZE_MAX - 2 * huge_page) {
+        return nullptr;
+    }
     const std::lock_guard<std::mutex> lock(blocks_mutex);
     Block* slot = find(nullptr);
     if (slot == nullptr) return nullptr;

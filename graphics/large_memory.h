@@ -14,6 +14,20 @@ namespace graphics::large_memory {
 // Blocks smaller than this are the C library's.
 constexpr std::size_t least_size = std::size_t{1} << 20;
 
+// Under AddressSanitizer every block is the C library's, which the sanitizer
+// watches over; in the browser too, whose memory has no pages to fault in.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
+constexpr bool maps_large_blocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool maps_large_blocks = false;
+#else
+constexpr bool maps_large_blocks = true;
+#endif
+#else
+constexpr bool maps_large_blocks = true;
+#endif
+
 // As malloc, calloc, realloc and free; any block may be given to any of
 // them, whichever of them made it, and a null one to release or reallocate.
 // A large block starts zero and is aligned to 2 MB.

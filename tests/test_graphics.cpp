@@ -442,7 +442,7 @@ TEST(LargeMemory, ServesAsTheCLibraryWithLargeBlocksZeroAndAligned) {
     const auto bytes = [](void* p) { return static_cast<unsigned char*>(p); };
     for (const std::size_t size : {std::size_t{16}, mb - 1, mb, 3 * mb + 5}) {
         SCOPED_TRACE(size);
-        const bool large = size >= least_size;
+        const bool large = maps_large_blocks && size >= least_size;
         for (void* p : {allocate(size), allocate_zeroed(size, 1)}) {
             ASSERT_NE(p, nullptr);
             if (large) {
@@ -482,11 +482,15 @@ TEST(LargeMemory, ServesAsTheCLibraryWithLargeBlocksZeroAndAligned) {
         large += large_size(b) != 0 ? 1 : 0;
         bytes(b)[mb - 1] = 1;
     }
-    EXPECT_GT(large, 0u);
-    EXPECT_LT(large, held.size());
+    if (maps_large_blocks) {
+        EXPECT_GT(large, 0u);
+        EXPECT_LT(large, held.size());
+    } else {
+        EXPECT_EQ(large, 0u);
+    }
     for (void* b : held) release(b);
     void* again = allocate(mb);
-    EXPECT_NE(large_size(again), 0u);  // released blocks free their places
+    EXPECT_EQ(large_size(again) != 0, maps_large_blocks);  // released blocks free their places
     release(again);
 }
 
