@@ -4,27 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef __EMSCRIPTEN__
 #include <sys/mman.h>
 
 #include <array>
 #include <mutex>
-#endif
 
 namespace graphics::large_memory {
 
 namespace {
-
-#ifdef __EMSCRIPTEN__
-
-void* map_large(std::size_t) {
-    return nullptr;
-}
-bool unmap_large(void*) {
-    return false;
-}
-
-#else
 
 constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
 
@@ -45,7 +32,8 @@ Block* find(const void* start) {
     return nullptr;
 }
 
-// A zero block of at least `size` bytes on a 2 MB boundary, or null.
+// A zero block of at least `size` bytes on a 2 MB boundary, or null (always,
+// where maps_large_blocks is false).
 void* map_large(std::size_t size) {
     if (!maps_large_blocks || size < least_size || size > SIZE_MAX - 2 * huge_page) {
         return nullptr;
@@ -77,20 +65,13 @@ bool unmap_large(void* block) {
     return true;
 }
 
-#endif
-
 }  // namespace
 
 std::size_t large_size(const void* block) {
-#ifdef __EMSCRIPTEN__
-    (void)block;
-    return 0;
-#else
     if (block == nullptr) return 0;
     const std::lock_guard<std::mutex> lock(blocks_mutex);
     const Block* b = find(block);
     return b != nullptr ? b->size : 0;
-#endif
 }
 
 void* allocate(std::size_t size) {
