@@ -53,7 +53,7 @@ constexpr std::size_t index_page_size =
 extern std::array<std::array<Index, index_page_size>, page_count> index_pages;
 
 // The true-colour pages' memory is fresh from the system, already zero (as
-// large_memory's calloc gives it), and the vector writes nothing into it:
+// large_memory::allocate_zeroed gives it), and the vector writes nothing into it:
 // the pixels are the zeros it came with. So opening an 800 x 600 window
 // costs no pass over its 8 MB of pages, and a page the program never uses is
 // never touched.
@@ -70,7 +70,7 @@ struct ZeroedAllocator {
     }
     void deallocate(T* p, std::size_t) { large_memory::release(p); }
     template <class U>
-    void construct(U*) {}  // the zero that calloc left stands
+    void construct(U*) {}  // the zero the memory came with stands
     template <class U, class V>
     void construct(U* p, V&& v) {
         ::new (static_cast<void*>(p)) U(std::forward<V>(v));
