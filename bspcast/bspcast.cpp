@@ -134,33 +134,49 @@ std::vector<std::string> default_maps() {
 }
 
 // Reads the named map, or the first of the default places that can be read.
-// When none can, says so on standard error and keeps the note for the view.
+// When none can, or the map read ends early, says so on standard error and
+// keeps a line for the view saying why.
 void choose_map(State& s, const char* map_path) {
-    s.no_map_note[0] = '\0';
+    s.map_note[0] = '\0';
     const std::vector<std::string> places =
         map_path != nullptr ? std::vector<std::string>{map_path} : default_maps();
     std::string tried;
     for (const std::string& place : places) {
-        const common::ReadResult result = load_map_file(place, s.map);
-        if (result == common::ReadResult::read) return;
+        std::string problem;
+        const common::ReadResult result = load_map_file(place, s.map, problem);
+        // Names reach the terminal and the view escaped: a name may hold
+        // control bytes.
+        const std::string name = common::escaped(place, 40);
+        if (result == common::ReadResult::read) {
+            // The loader has said on standard error what the map lacks.
+            if (!problem.empty()) {
+                std::snprintf(
+                    s.map_note.data(), s.map_note.size(), "%s %s: %s", name.c_str(),
+                    problem.c_str(),
+                    problem == "holds no value" ? "the world is empty" : "the rest read as 0");
+            }
+            return;
+        }
         if (result == common::ReadResult::unreadable) {
             // Something stands under the map's name but cannot be read: the
             // loader has said why, and a castle from elsewhere would hide it.
-            std::snprintf(s.no_map_note.data(), s.no_map_note.size(), "No map: cannot read %s",
-                          place.c_str());
+            std::snprintf(s.map_note.data(), s.map_note.size(), "No map: %s %s", name.c_str(),
+                          problem.c_str());
             return;
         }
-        tried += (tried.empty() ? "" : ", ") + place;
+        if (map_path != nullptr) {
+            std::fprintf(stderr, "%s %s: the world is empty\n", common::escaped(place, 200).c_str(),
+                         problem.c_str());
+            std::snprintf(s.map_note.data(), s.map_note.size(), "No map: %s %s", name.c_str(),
+                          problem.c_str());
+            return;
+        }
+        if (!tried.empty()) tried += ", ";
+        tried += common::escaped(place, 200);
     }
-    if (map_path != nullptr) {
-        std::fprintf(stderr, "bspcast: cannot read the map %s\n", map_path);
-        std::snprintf(s.no_map_note.data(), s.no_map_note.size(), "No map: cannot read %s",
-                      map_path);
-    } else {
-        std::fprintf(stderr, "bspcast: no map could be read (tried %s)\n", tried.c_str());
-        std::snprintf(s.no_map_note.data(), s.no_map_note.size(),
-                      "No map: bigcastl.txt is neither here nor installed");
-    }
+    std::fprintf(stderr, "bspcast: no map could be read (tried %s)\n", tried.c_str());
+    std::snprintf(s.map_note.data(), s.map_note.size(),
+                  "No map: bigcastl.txt is neither here nor installed");
 }
 
 // One line of white text across the top of the view.
@@ -303,7 +319,7 @@ bool frame(State& s) {
     jump(s);
     if (s.redraw_state != nothing_changed) {
         render_view(s.map, s.viewer, s.tables);
-        if (s.no_map_note[0] != '\0') say_over_the_view(s.no_map_note.data());
+        if (s.map_note[0] != '\0') say_over_the_view(s.map_note.data());
         common::flip_pages(s.draw_page);
     }
     graphics::pump_events();

@@ -99,8 +99,9 @@ struct State {
     ViewTables tables;
     ToggleKeys toggles_held;
     bool first_frame = true;  // the first iteration has not yet read its input
-    // Empty when a map was read; else the line shown over the empty view.
-    std::array<char, 128> no_map_note{};
+    // Empty when a whole map was read; else the line shown over the view:
+    // why there is no map, or what the map lacks.
+    std::array<char, 128> map_note{};
     std::int16_t redraw_state = redraw;
     double clock = 0;  // +0.1 per loop iteration
     bool quit = false;
@@ -108,17 +109,22 @@ struct State {
 };
 
 // Reads a map from the text of a map file into map (zeroed first) by the
-// file's token rules. A malformed token and every guard that fires add one
-// line to messages, each starting with file_name.
-void read_map(std::string_view text, const char* file_name, Map& map,
-              std::vector<std::string>& messages);
+// file's token rules. A malformed token, a file that ends before its values
+// and every guard that fires add one line to messages, each starting with
+// file_name. Returns "" when the file held every value its wall_count calls
+// for (or met a malformed token first), else what it lacks: "holds no value"
+// or "ends before its N values" (the values it lacks read as 0).
+std::string read_map(std::string_view text, const char* file_name, Map& map,
+                     std::vector<std::string>& messages);
 // Reads the map file at path into map (zeroed first). A file that cannot be
 // read (a directory, FIFO or device, a file above map_file::max_file_bytes,
 // a read error) is an empty world and one line on standard error; a missing
 // one is an empty world and no line, so a caller may look elsewhere. Of a
 // file read, the messages of read_map are printed on standard error, the
-// first map_file::max_problems_shown and a count of the rest.
-common::ReadResult load_map_file(const std::string& path, Map& map);
+// first map_file::max_problems_shown and a count of the rest. problem is
+// then what read_map returned; of a file not read, why ("does not exist",
+// "is a directory, not a file").
+common::ReadResult load_map_file(const std::string& path, Map& map, std::string& problem);
 // The same, true when the file was read.
 bool load_map(Map& map, const char* file_name);
 

@@ -112,8 +112,8 @@ void guard_tree(const char* file_name, Map& map,
 
 }  // namespace
 
-void read_map(std::string_view text, const char* file_name, Map& map,
-              std::vector<std::string>& messages) {
+std::string read_map(std::string_view text, const char* file_name, Map& map,
+                     std::vector<std::string>& messages) {
     map = Map{};
     Reader r{ValueReader(text)};
     const std::int16_t count = r.integer("wall_count", -1, false);
@@ -172,25 +172,41 @@ void read_map(std::string_view text, const char* file_name, Map& map,
                                               common::quoted(r.in.bad_token()) + " for " + what +
                                               ": it and every later value read as 0");
     }
+    // A file that ends early: the values it lacks read as 0. First too,
+    // since the guards' lines below follow from it.
+    std::string shortfall;
+    if (r.in.ended() && count_line == 0) {
+        shortfall = "holds no value";
+        messages.insert(messages.begin(),
+                        std::string(file_name) + ": the file holds no value: the world is empty");
+    } else if (r.in.ended()) {
+        const int values =
+            map_file::header_values +
+            (map_file::node_values + map_file::wall_values) * (count < 0 ? 0 : count);
+        shortfall = "ends before its " + std::to_string(values) + " values";
+        messages.insert(messages.begin(), std::string(file_name) + ": the file " + shortfall +
+                                              " (4 + 14 per wall): the missing ones read as 0");
+    }
     if (kept == 0) {
         map.root = 0;  // node 1 would name wall 0 of an empty table: nothing to draw
-        return;
+        return shortfall;
     }
     guard_tree(file_name, map, lines, messages);
+    return shortfall;
 }
 
-common::ReadResult load_map_file(const std::string& path, Map& map) {
+common::ReadResult load_map_file(const std::string& path, Map& map, std::string& problem) {
     map = Map{};
-    std::string text, reason;
+    std::string text;
     const std::string name = common::escaped(path, 200);
     const common::ReadResult result =
-        common::read_regular_file(path, map_file::max_file_bytes, text, reason);
+        common::read_regular_file(path, map_file::max_file_bytes, text, problem);
     if (result == common::ReadResult::unreadable) {
-        std::fprintf(stderr, "%s %s: the world is empty\n", name.c_str(), reason.c_str());
+        std::fprintf(stderr, "%s %s: the world is empty\n", name.c_str(), problem.c_str());
     }
     if (result != common::ReadResult::read) return result;
     std::vector<std::string> messages;
-    read_map(text, name.c_str(), map, messages);
+    problem = read_map(text, name.c_str(), map, messages);
     const std::string shown =
         common::first_lines(messages, map_file::max_problems_shown, name + ": ");
     std::fputs(shown.c_str(), stderr);
@@ -198,7 +214,8 @@ common::ReadResult load_map_file(const std::string& path, Map& map) {
 }
 
 bool load_map(Map& map, const char* file_name) {
-    return load_map_file(file_name, map) == common::ReadResult::read;
+    std::string problem;
+    return load_map_file(file_name, map, problem) == common::ReadResult::read;
 }
 
 }  // namespace bspcast

@@ -134,7 +134,7 @@ TEST(BspReader, RealSyntax) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> messages;
-        const Map map = read(lines({"0", c.token, "7"}), &messages);
+        const Map map = read(lines({"0", c.token, "7", "0"}), &messages);
         EXPECT_EQ(map.pos_x, c.value) << c.token;
         EXPECT_EQ(map.pos_y, c.malformed ? 0 : 7) << c.token;
         EXPECT_EQ(messages.size(), c.malformed ? 1u : 0u) << c.token;
@@ -146,7 +146,7 @@ TEST(BspReader, RealSyntax) {
 TEST(BspReader, LongTokenIsCutAt255Characters) {
     const std::string long_token = std::string(254, '0') + "12345";
     std::vector<std::string> messages;
-    const Map map = read(lines({"0", long_token, "7"}), &messages);
+    const Map map = read(lines({"0", long_token, "7", "0"}), &messages);
     EXPECT_EQ(map.pos_x, 1);
     EXPECT_EQ(map.pos_y, 7);
     EXPECT_TRUE(messages.empty());
@@ -226,6 +226,56 @@ TEST(BspReader, ShortFileAndNonPositiveCounts) {
         "1\n\x1a"
         "5\n6\n");
     EXPECT_EQ(ctrl_z.pos_x, 0);
+}
+
+// A file that ends before the values its wall_count calls for reads the
+// missing ones as 0 and says so, once, first; a whole file says nothing.
+TEST(BspReader, FileThatEndsEarlySaysSo) {
+    std::string one_wall = lines(one_wall_values);
+    const std::string cut_wall = one_wall.substr(0, one_wall.size() - 3);  // no colour
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* lacks;    // what read_map returns
+        const char* message;  // the first message, "" for none
+    };
+    const Case cases[] = {
+        {"empty", "", "holds no value",
+         "bigcastl.txt: the file holds no value: the world is empty"},
+        {"blank lines only", " \n\r\n\t\n", "holds no value",
+         "bigcastl.txt: the file holds no value: the world is empty"},
+        {"count only", "0\n", "ends before its 4 values",
+         "bigcastl.txt: the file ends before its 4 values (4 + 14 per wall): the missing ones "
+         "read as 0"},
+        {"after pos_x", "1\n5\n", "ends before its 18 values",
+         "bigcastl.txt: the file ends before its 18 values (4 + 14 per wall): the missing ones "
+         "read as 0"},
+        {"the last value missing", cut_wall, "ends before its 18 values",
+         "bigcastl.txt: the file ends before its 18 values (4 + 14 per wall): the missing ones "
+         "read as 0"},
+        {"Ctrl-Z", "1\n\x1a" + one_wall, "ends before its 18 values",
+         "bigcastl.txt: the file ends before its 18 values (4 + 14 per wall): the missing ones "
+         "read as 0"},
+        {"a count above 100", "101\n", "ends before its 1418 values",
+         "bigcastl.txt: the file ends before its 1418 values (4 + 14 per wall): the missing ones "
+         "read as 0"},
+        {"a negative count, whole", "-3\n1\n2\n3\n", "", ""},
+        {"no walls, whole", "0\n0\n0\n0\n", "", ""},
+        {"one wall, whole", one_wall, "", ""},
+        {"malformed before the end", "1\n0\n0\nx\n", "",
+         "bigcastl.txt:4: malformed value 'x' for view_angle: it and every later value read as 0"},
+    };
+    for (const Case& c : cases) {
+        Map map;
+        std::vector<std::string> messages;
+        EXPECT_EQ(bspcast::read_map(c.text, "bigcastl.txt", map, messages), c.lacks) << c.name;
+        EXPECT_EQ(messages.empty() ? std::string() : messages.front(), c.message) << c.name;
+        // Whatever the file lacks reads as 0: the world stays what was read.
+        if (c.text == cut_wall) {
+            EXPECT_EQ(map.walls[0].bottom2, -994) << c.name;
+            EXPECT_EQ(map.walls[0].colour, 0) << c.name;
+        }
+    }
 }
 
 // A map of n walls w0, w1, ... and the nodes given, in file form.
@@ -986,31 +1036,54 @@ TEST_F(BspLoop, JumpRisesAndLandsAtEyeHeightSix) {
 
 // Which map start-up reads: the one named, else bigcastl.txt here, else the
 // castle installed with the program or (from the build tree) the source
-// tree's. When none can be read, one line on stderr and a line over the view.
+// tree's. When none can be read, or the map ends early, one line on stderr
+// and a line over the view that says why.
 TEST_F(BspLoop, ChoosesItsMap) {
     struct Case {
         const char* name;
         const char* map_path;  // nullptr: none named
-        bool map_here;
+        const char* map_here;  // bigcastl.txt here: "whole", "short", "empty", "directory"
         int walls;
-        const char* error;  // what stderr starts with; "" for nothing
+        const char* error;  // what stderr says; "" for nothing
+        const char* note;   // the line over the view; "" for none
     };
+    const std::string short_map = lines(one_wall_values).substr(0, 20);
     const Case cases[] = {
-        {"here", nullptr, true, 1, ""},
-        {"none here: the castle", nullptr, false, 55, ""},
-        {"named", "bigcastl.txt", true, 1, ""},
-        {"named but missing", "missing.txt", true, 0, "bspcast: cannot read the map missing.txt\n"},
+        {"here", nullptr, "whole", 1, "", ""},
+        {"none here: the castle", nullptr, nullptr, 55, "", ""},
+        {"named", "bigcastl.txt", "whole", 1, "", ""},
+        {"named but missing", "missing.txt", "whole", 0,
+         "missing.txt does not exist: the world is empty\n", "No map: missing.txt does not exist"},
+        {"a name with control bytes", "m\x1b]0;title\x07\nx.txt", "whole", 0,
+         "m\\x1B]0;title\\x07\\x0Ax.txt does not exist: the world is empty\n",
+         "No map: m\\x1B]0;title\\x07\\x0Ax.txt does not exist"},
+        {"a directory", "bigcastl.txt", "directory", 0,
+         "bigcastl.txt is a directory, not a file: the world is empty\n",
+         "No map: bigcastl.txt is a directory, not a file"},
+        {"cut short", "bigcastl.txt", "short", 1,
+         "bigcastl.txt: the file ends before its 18 values (4 + 14 per wall): the missing ones "
+         "read as 0\n",
+         "bigcastl.txt ends before its 18 values: the rest read as 0"},
+        {"an empty file", "bigcastl.txt", "empty", 0,
+         "bigcastl.txt: the file holds no value: the world is empty\n",
+         "bigcastl.txt holds no value: the world is empty"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove("bigcastl.txt");
-        if (c.map_here) write_map(lines(one_wall_values));
+        std::filesystem::remove_all("bigcastl.txt");
+        const std::string here = c.map_here != nullptr ? c.map_here : "";
+        if (here == "whole") write_map(lines(one_wall_values));
+        if (here == "short") write_map(short_map);
+        if (here == "empty") write_map("");
+        if (here == "directory") std::filesystem::create_directory("bigcastl.txt");
         ::testing::internal::CaptureStderr();
         state = std::make_unique<State>();
         bspcast::start_up(*state, c.map_path);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(state->map.wall_count, c.walls) << c.name;
         EXPECT_EQ(err, c.error) << c.name;
+        EXPECT_STREQ(state->map_note.data(), c.note) << c.name;
     }
+    std::filesystem::remove_all("bigcastl.txt");
     // The note is the only difference from an empty map that was read.
     auto picture = [&](const char* map_text, const char* map_path) {
         write_map(map_text);
@@ -1026,8 +1099,8 @@ TEST_F(BspLoop, ChoosesItsMap) {
         }
         return shown;
     };
-    const auto empty = picture("0\n", nullptr);
-    const auto no_map = picture("0\n", "missing.txt");
+    const auto empty = picture("0\n0\n0\n0\n", nullptr);
+    const auto no_map = picture("0\n0\n0\n0\n", "missing.txt");
     int first_row = 480, last_row = -1;
     for (std::size_t i = 0; i < empty.size(); ++i) {
         if (empty[i] == no_map[i]) continue;
