@@ -31,4 +31,7 @@ if(CAST_WEB)
     COMMAND ${webtest} page ${CAST_WEB_SITE} $<TARGET_FILE:castrun> ${PROJECT_SOURCE_DIR}
       --screenshots ${CMAKE_BINARY_DIR}/web-screenshots)
   set_tests_properties(web_page PROPERTIES LABELS web TIMEOUT 600)
+  add_test(NAME web_offline
+    COMMAND ${webtest} offline ${CAST_WEB_SITE} $<TARGET_FILE:castrun> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(web_offline PROPERTIES LABELS web TIMEOUT 300)
 endif()

@@ -668,4 +668,5 @@ window.castBench = castBench;
 window.addEventListener("hashchange", route);
 buildList();
 showMapName();
-route();
+// A newer build of the site, cached on an earlier visit, takes over first.
+import("./offline.js").then((offline) => offline.whenCurrent()).then(route);

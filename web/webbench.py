@@ -10,8 +10,8 @@ import re
 import subprocess
 import tempfile
 
-import webtest
-from webtest import browser_at
+import webdriver
+from webdriver import PROGRAMS, browser_at
 
 FRAMES = 600
 WARM_UP = 10  # frames left out while the page settles
@@ -39,7 +39,7 @@ def browser_frames(b, url, program, present):
     b.wait_for("castTest.pumps >= 1", what=f"{program} to start")
     key, mouse = INPUT.get(program, (None, None))
     if key:
-        webtest.key_event(b, "keyDown", webtest.key_of(key), 0)
+        webdriver.key_event(b, "keyDown", webdriver.key_of(key), 0)
     if mouse:
         point = b.eval(f"castTest.pointFor({mouse[0]}, {mouse[1]})")
         b.send("Input.dispatchMouseEvent", type="mouseMoved", x=point["x"], y=point["y"],
@@ -58,7 +58,7 @@ def browser_frames(b, url, program, present):
 
 
 def run(site, castrun, source, programs, present=None):
-    programs = programs or webtest_programs()
+    programs = programs or PROGRAMS
     with browser_at(site) as (b, url), tempfile.TemporaryDirectory() as work:
         b.open(f"{url}?{'present=' + present if present else ''}")
         print(f"Presenting with {b.eval('castTest.presenter')}:\n")
@@ -72,8 +72,3 @@ def run(site, castrun, source, programs, present=None):
             print(f"| {program} | {fps:.1f} | {mean:.2f} | {worst:.2f} | {presenting:.2f} "
                   f"| {native:.3f} | {mean / native:.2f} | {holds} |", flush=True)
     return 0
-
-
-def webtest_programs():
-    import webpage
-    return webpage.PROGRAMS

@@ -2,41 +2,14 @@
 buttons, the canvas's scaling, bspcast's map from the file chooser and from a
 drop, a bad map's diagnostics, and the keys that must not scroll the page."""
 import base64
-import json
 import os
 import subprocess
 import tempfile
 import time
 
-import webtest
-from webtest import Player, browser_at, page_picture, parse_script, png_rgb, start_program
-
-PROGRAMS = ["blockcast", "vectorcast", "sectorcast", "bspcast", "objectcast", "polycast",
-            "voxelgrid", "voxelmouse", "voxelcave"]
-SIZES = {"polycast": (800, 600), "voxelmouse": (800, 600), "voxelcave": (800, 600)}
-
-
-class Checks:
-    def __init__(self):
-        self.failures = 0
-
-    def check(self, ok, what):
-        print(("ok   " if ok else "FAIL ") + what)
-        if not ok:
-            self.failures += 1
-        return ok
-
-
-def click(b, selector):
-    """A real mouse click in the middle of the element."""
-    element = f"document.querySelector({json.dumps(selector)})"
-    b.eval(f"{element}.scrollIntoView({{block: 'center'}})")
-    r = b.eval(f"(() => {{ const r = {element}"
-               ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-    for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
-        b.send("Input.dispatchMouseEvent", type=kind, x=r[0], y=r[1], button="left",
-               buttons=1 if kind == "mousePressed" else 0, clickCount=1)
-
+import webdriver
+from webdriver import (PROGRAMS, SIZES, Checks, Player, browser_at, click, page_picture,
+                       parse_script, png_rgb, start_program)
 
 def running(b, program, frames=5):
     """The program is on screen, at its size, and its loop turns."""
@@ -91,9 +64,9 @@ def buttons(b, url, checks, work):
     checks.check(full == "stage" and fits, "Fullscreen shows the canvas alone, scaled, aspect kept")
     # Esc in fullscreen is the browser's: the program does not end with it.
     pumps = b.eval("castTest.pumps")
-    webtest.key_event(b, "keyDown", webtest.key_of("ESC"), 0)
+    webdriver.key_event(b, "keyDown", webdriver.key_of("ESC"), 0)
     b.eval("castTest.step()")
-    webtest.key_event(b, "keyUp", webtest.key_of("ESC"), 0)
+    webdriver.key_event(b, "keyUp", webdriver.key_of("ESC"), 0)
     b.eval("castTest.step()")
     checks.check(b.eval("castTest.pumps") == pumps + 2 and
                  b.eval("document.getElementById('status').hidden"),
@@ -122,8 +95,8 @@ def buttons(b, url, checks, work):
     # The program's keys do not scroll a page taller than the window.
     b.eval("document.body.style.minHeight = '4000px'; scrollTo(0, 0); true")
     for key in ("DOWN", "SPACE", "UP"):
-        webtest.key_event(b, "keyDown", webtest.key_of(key), 0)
-        webtest.key_event(b, "keyUp", webtest.key_of(key), 0)
+        webdriver.key_event(b, "keyDown", webdriver.key_of(key), 0)
+        webdriver.key_event(b, "keyUp", webdriver.key_of(key), 0)
     checks.check(b.eval("scrollY") == 0, "Down, Space and Up do not scroll the page")
 
 
@@ -163,7 +136,7 @@ def lost_context(b, url, castrun, source, checks, work):
     b.wait_for("!document.getElementById('screen').getContext('webgl2').isContextLost()",
                what="the context to come back")
     Player(b).play(parse_script("1\n"))
-    expected = webtest.castrun_picture(castrun, source, "blockcast", script, work)[0]
+    expected = webdriver.castrun_picture(castrun, source, "blockcast", script, work)[0]
     checks.check(page_picture(b)[0] == expected,
                  "WebGL2's context lost and restored: the next frame is castrun's picture")
 

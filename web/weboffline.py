@@ -1,0 +1,144 @@
+"""The site as a web app (webtest.py offline): the list page and a program's
+page load with no console error and no failed request; the browser finds the
+page installable; after one visit the site plays with the server gone,
+bspcast's own maps included; a new build is picked up whole on the next
+visit."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from webdriver import (Browser, Checks, Player, Server, castrun_picture, page_picture,
+                       parse_script, start_program)
+
+SCRIPT = "12 Up\n3 Left\n"
+
+
+def worker_ready(b):
+    """Waits until the service worker has cached the site and controls the page."""
+    b.eval("navigator.serviceWorker.ready.then(() => true)")
+    b.wait_for("navigator.serviceWorker.controller !== null", what="the worker to take the page")
+
+
+def clean_loads(b, url, checks):
+    b.watch()
+    b.open(url)
+    b.wait_for("document.querySelectorAll('#programs img').length === 9 && "
+               "[...document.querySelectorAll('#programs img')].every(i => i.complete)",
+               what="the list's pictures")
+    worker_ready(b)
+    problems = b.problems()
+    checks.check(not problems, "the list page loads with no console error and no failed request"
+                 + "".join("\n       " + p for p in problems))
+    start_program(b, url, "voxelcave", "seed=1")
+    b.wait_for("castTest.pumps >= 10", what="voxelcave to run")
+    problems = b.problems()
+    checks.check(not problems, "a program's page loads and runs with no console error and no "
+                 "failed request" + "".join("\n       " + p for p in problems))
+    errors = b.send("Page.getInstallabilityErrors")["installabilityErrors"]
+    checks.check(not errors, "the browser finds the page installable as an app"
+                 + "".join(f"\n       {e['errorId']}" for e in errors))
+    icons = b.eval("fetch('manifest.webmanifest').then(r => r.json()).then(m => Promise.all("
+                   "m.icons.map(i => new Promise(done => { const p = new Image(); "
+                   "p.onload = () => done(i.sizes === p.naturalWidth + 'x' + p.naturalHeight "
+                   "&& p.naturalWidth); p.onerror = () => done(0); p.src = i.src; }))))")
+    checks.check(sorted(icons) == [192, 512], f"the manifest's icons are 192 and 512 pixels: {icons}")
+    favicon = b.eval("fetch('/favicon.ico', {cache: 'no-store'}).then(r => r.status)")
+    checks.check(favicon == 200, f"/favicon.ico is there ({favicon})")
+
+
+def plays(b, url, castrun, source, work, what, checks):
+    """blockcast plays SCRIPT to castrun's picture."""
+    start_program(b, url, "blockcast", "test&seed=1")
+    Player(b).play(parse_script(SCRIPT))
+    script = os.path.join(work, "offline.script")
+    with open(script, "w") as f:
+        f.write(SCRIPT)
+    expected = castrun_picture(castrun, source, "blockcast", script, work)[0]
+    checks.check(page_picture(b)[0] == expected, f"{what}: blockcast plays to castrun's picture")
+
+
+def offline(b, server, castrun, source, work, checks):
+    url = server.url
+    b.open(url)
+    worker_ready(b)
+    server.stop()
+    try:
+        b.open(url + "?load=offline")
+        checks.check(b.eval("document.querySelectorAll('#programs a').length") == 9,
+                     "with the server gone the list page loads")
+        plays(b, url, castrun, source, work, "with the server gone", checks)
+        # bspcast on a map of the user's own: read from the file, not the network.
+        path = os.path.join(work, "own.txt")
+        shutil.copy(os.path.join(source, "bspcast", "bigcastl.txt"), path)
+        start_program(b, url, "bspcast", "test&seed=1")
+        b.send("DOM.enable")
+        root = b.send("DOM.getDocument")["root"]["nodeId"]
+        node = b.send("DOM.querySelector", nodeId=root, selector="#map-file")["nodeId"]
+        b.send("DOM.setFileInputFiles", files=[path], nodeId=node)
+        b.wait_for("document.getElementById('map-name').textContent === 'own.txt'"
+                   " && castTest.pumps >= 1", what="bspcast to start on the user's map")
+        b.eval("castTest.step()")
+        b.eval("castTest.step()")
+        checks.check(b.eval("castTest.pumps") >= 3
+                     and b.eval("document.getElementById('messages').hidden"),
+                     "with the server gone bspcast opens a map of the user's own")
+    finally:
+        server.start()
+
+
+def new_build(b, server, source, checks):
+    """The served site changes (a new build); the next visits pick it up."""
+    url = server.url
+    site = server.site
+    before = b.eval("caches.keys()")
+    index = os.path.join(site, "index.html")
+    with open(index, encoding="utf-8") as f:
+        text = f.read()
+    with open(index, "w", encoding="utf-8") as f:
+        f.write(text.replace("<h1>Ray casting, nine ways</h1>",
+                             "<h1>Ray casting, nine ways, once more</h1>"))
+    subprocess.run(["python3", os.path.join(source, "web", "offline.py"), site,
+                    os.path.join(source, "web", "sw.js")], check=True)
+    # This visit still shows the build it has whole, and finds the new one.
+    b.open(url + "?load=new-1")
+    checks.check(b.eval("document.querySelector('#list h1').textContent")
+                 == "Ray casting, nine ways",
+                 "the visit that finds a new build still shows the old one whole")
+    b.wait_for("navigator.serviceWorker.getRegistration().then(r => r.waiting !== null)",
+               what="the new build to be cached")
+    # The page loads again by itself: what it is asked may find no page.
+    b.send("Page.navigate", url=url + "?load=new-2")
+    shown = False
+    for _ in range(200):
+        try:
+            shown = b.eval("document.readyState === 'complete' && "
+                           "document.querySelector('#list h1').textContent.endsWith('once more')")
+        except RuntimeError:
+            pass
+        if shown:
+            break
+        time.sleep(0.1)
+    after = b.eval("caches.keys()")
+    checks.check(shown and len(before) == 1 and len(after) == 1 and after != before,
+                 f"the next visit shows the new build, from its cache alone ({before} -> {after})")
+
+
+def run(site, castrun, source):
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as work:
+        # A copy of the site, which the new build changes.
+        copy = os.path.join(work, "site")
+        shutil.copytree(site, copy)
+        server = Server(copy)
+        b = Browser()
+        try:
+            clean_loads(b, server.url, checks)
+            offline(b, server, castrun, source, work, checks)
+            new_build(b, server, source, checks)
+            plays(b, server.url, castrun, source, work, "the new build", checks)
+        finally:
+            b.close()
+            server.stop()
+    return checks.failures
