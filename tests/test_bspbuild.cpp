@@ -276,6 +276,45 @@ TEST_F(BspbuildHostile, EveryBadInputIsRefusedWithItsReason) {
     }
 }
 
+// An output that is the wall list itself, under any name or through a link,
+// is refused before anything is written: the list stays as it was.
+TEST_F(BspbuildHostile, OutputThatIsTheListItselfIsRefused) {
+    const std::string list = file("castle.walls", slurp(castle_walls));
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(list, dir / "link.walls");
+    std::filesystem::create_hard_link(list, dir / "hard.walls");
+    const std::string refused = " itself: nothing written\n";
+    const std::vector<std::string> outputs = {
+        list,
+        (dir / "." / "castle.walls").string(),
+        (dir / "sub" / ".." / "castle.walls").string(),
+        (dir / "link.walls").string(),
+        (dir / "hard.walls").string(),
+    };
+    for (const std::string& output : outputs) {
+        const Command r = bspbuild_command({list, "-o", output});
+        EXPECT_EQ(r.status, 2) << output;
+        EXPECT_EQ(r.err,
+                  "bspbuild: the output '" + output + "' is the wall list '" + list + "'" + refused)
+            << output;
+        EXPECT_TRUE(r.out.empty()) << output;
+        EXPECT_EQ(slurp(list), slurp(castle_walls)) << output;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.walls")) << output;
+    }
+    // Named through a link, the list is refused as its own output too.
+    const Command through_link = bspbuild_command({(dir / "link.walls").string(), "-o", list});
+    EXPECT_EQ(through_link.status, 2);
+    EXPECT_EQ(slurp(list), slurp(castle_walls));
+    // Nothing was written beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator{}),
+              4);
+    // A copy is another file: the map is written.
+    const std::string copy = file("copy.walls", slurp(castle_walls));
+    EXPECT_EQ(bspbuild_command({list, "-o", copy}).status, 0);
+    EXPECT_EQ(slurp(copy), slurp(castle_map));
+}
+
 TEST_F(BspbuildHostile, ChecksNameTheFileAndCountWhatTheyDoNotList) {
     const Command empty = bspbuild_command({"--check", file("empty.txt", "")});
     EXPECT_EQ(empty.status, 1);
