@@ -17,13 +17,20 @@ std::string cause(int error_number) {
     return std::strerror(error_number);
 }
 
-// A name beside path for the file being written, unique in this process.
-std::string temporary_name(const std::string& path) {
-    static unsigned counter = 0;
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
-
 }  // namespace
+
+std::string temporary_name(const std::string& path, std::size_t name_max) {
+    static unsigned counter = 0;
+    const std::string suffix =
+        ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    // The file's own name with the suffix, cut so that the whole stays
+    // within the longest name a folder takes: a valid name near that limit
+    // must not fail for its temporary twin's length.
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t room = name_max > suffix.size() ? name_max - suffix.size() : 0;
+    return path.substr(0, base + std::min(path.size() - base, room)) + suffix;
+}
 
 ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std::string& text,
                              std::string& reason) {

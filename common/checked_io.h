@@ -32,6 +32,10 @@ ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std
 // device or FIFO (/dev/stdout) is written directly. On failure error is one
 // line naming path and the cause.
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error);
+// The name write_whole_file writes under before renaming: in path's folder,
+// the file's name followed by ".tmp-PID-N" (N counts up in the process), the
+// name cut first so that the whole is at most name_max bytes.
+std::string temporary_name(const std::string& path, std::size_t name_max = 255);
 // Writes all of bytes to the open descriptor fd, through short writes and
 // interruptions; false on an error, with errno set.
 bool write_all(int fd, std::string_view bytes);

@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "castrun.h"
 #include "castrun_script_fuzz_input.h"
+#include "common/checked_io.h"
 #include "graphics/memory_backend.h"
 #include "harness.h"
 
@@ -172,6 +174,50 @@ TEST(Castrun, AFailedPngWriteLeavesNoHalfFile) {
     harness::Picture picture;
     EXPECT_TRUE(harness::read_png(png.string(), picture));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    fs::remove_all(dir);
+}
+
+// A file's temporary twin stays in its folder and within the longest name a
+// folder takes, so that a valid name near that limit can still be written.
+TEST(Castrun, TemporaryNameFitsTheNameLimit) {
+    struct Case {
+        std::string path;
+        std::size_t name_max;
+        std::string keeps;  // what the name starts with
+    };
+    const std::string long_name(254, 'a');
+    const Case cases[] = {
+        {"shot.png", 255, "shot.png.tmp-"},
+        {"/tmp/pictures/shot.png", 255, "/tmp/pictures/shot.png.tmp-"},
+        {"dir/" + long_name, 255, "dir/aaaaaaaaaa"},
+        {"/a/b/" + long_name + "x", 255, "/a/b/aaaaaaaaaa"},
+        {"d/abcdefghijklmnopqrstuvwxyz", 24, "d/abcd"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = common::temporary_name(c.path, c.name_max);
+        const std::size_t slash = c.path.rfind('/');
+        const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+        EXPECT_EQ(name.rfind(c.keeps, 0), 0u) << name;
+        EXPECT_EQ(name.find('/', base), std::string::npos) << name;  // the same folder
+        EXPECT_LE(name.size() - base, c.name_max) << name;
+        EXPECT_NE(name.find(".tmp-" + std::to_string(::getpid()) + "-"), std::string::npos) << name;
+    }
+    EXPECT_NE(common::temporary_name("x"), common::temporary_name("x"));
+    // Through castrun: names of 254 and 255 bytes are written, with nothing
+    // left beside them.
+    const fs::path dir = temp_file("long-names");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (std::size_t length : {254, 255}) {
+        const fs::path png = dir / (std::string(length - 4, 'p') + ".png");
+        const harness::CommandResult r =
+            harness::castrun({"blockcast", "--frames", "1", "--png", png.string()});
+        EXPECT_EQ(r.status, 0) << length << ": " << r.err;
+        harness::Picture picture;
+        EXPECT_TRUE(harness::read_png(png.string(), picture)) << length;
+        fs::remove(png);
+        EXPECT_TRUE(fs::is_empty(dir)) << length;
+    }
     fs::remove_all(dir);
 }
 
