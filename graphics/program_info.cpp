@@ -63,6 +63,14 @@ void print_help(const ProgramInfo& info) {
                 info.name);
 }
 
+// The status after --help or --version: 0 when standard output took all
+// of it, else 1 and one line on standard error (a full disk, a closed pipe).
+int printed(const ProgramInfo& info) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output\n", info.name);
+    return 1;
+}
+
 }  // namespace
 
 const ProgramInfo* program_info() {
@@ -99,11 +107,11 @@ int take_arguments(int argc, char** argv, const ProgramInfo& info, const char*& 
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             print_help(info);
-            return 0;
+            return printed(info);
         }
         if (std::strcmp(arg, "--version") == 0) {
             std::printf("%s %s\n", info.name, CAST_VERSION);
-            return 0;
+            return printed(info);
         }
         if (std::strcmp(arg, "--play") == 0) {
             if (i + 1 >= argc) {

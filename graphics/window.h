@@ -131,8 +131,9 @@ struct ProgramInfo {
 // script instead of reading the keyboard and the mouse, and the program ends
 // when it is over) and the program's optional operand, and refuses anything
 // else with one line on standard error. Returns -1 when the program is to
-// run, else the status to exit with (0 after --help or --version, 2 for a bad
-// argument); operand is the operand given, or nullptr.
+// run, else the status to exit with (0 after --help or --version, 1 when
+// standard output could not take them, 2 for a bad argument); operand is the
+// operand given, or nullptr.
 int take_arguments(int argc, char** argv, const ProgramInfo& info, const char*& operand);
 
 // A program's whole main: take_arguments, then run(), or run(operand) for a

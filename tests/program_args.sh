@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # program_args.sh EXE README: a program's command line. --help prints its
 # title and its controls, every row of its README table; --help and
-# --version exit 0; an unknown argument, a --play without a readable script
+# --version exit 0, or 1 with one line on stderr when standard output cannot
+# take them; an unknown argument, a --play without a readable script
 # or a second operand is one line on stderr and status 2. All run without a
 # display: an argument that reached the window would end with status 1 and
 # "no display" instead.
@@ -40,6 +41,15 @@ run --version
 status=$?
 [ "$status" -eq 0 ] || fail "--version ended with status $status"
 grep -qE "^$name [0-9]+\.[0-9]+" "$work/out" || fail "--version printed: $(cat "$work/out")"
+
+# Standard output that cannot take the text: status 1 and one line on stderr.
+for option in --help --version; do
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$exe" "$option" >/dev/full 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$option into /dev/full ended with status $status, not 1"
+    [ "$(cat "$work/err")" = "$name: cannot write to standard output" ] ||
+        fail "$option into /dev/full said: $(cat "$work/err")"
+done
 
 # Bad command lines: status 2, one line on stderr, no window.
 second="second"
