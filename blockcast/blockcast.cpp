@@ -14,12 +14,13 @@
 namespace blockcast {
 
 namespace {
+namespace vk = graphics::vk;
 constexpr graphics::Control controls[] = {
-    {"Up / Down", "walk forward / back"},
-    {"Left / Right", "turn"},
-    {"X / C", "step sideways left / right"},
-    {"A / Z", "raise / lower the eye"},
-    {"Esc", "quit"},
+    {"Up / Down", "walk forward / back", {vk::up, vk::down}},
+    {"Left / Right", "turn", {vk::left, vk::right}},
+    {"X / C", "step sideways left / right", {'X', 'C'}},
+    {"A / Z", "raise / lower the eye", {'A', 'Z'}},
+    {"Esc", "quit", {vk::escape}},
 };
 }  // namespace
 

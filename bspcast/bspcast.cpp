@@ -22,14 +22,15 @@
 namespace bspcast {
 
 namespace {
+namespace vk = graphics::vk;
 constexpr graphics::Control controls[] = {
-    {"Up / Down", "walk forward / back (with inertia)"},
-    {"Left / Right", "turn 4 degrees"},
-    {"Space", "jump"},
-    {"H", "plan view on / off"},
-    {"L", "filled walls / outlines"},
-    {"C", "collision on / off"},
-    {"Esc", "quit"},
+    {"Up / Down", "walk forward / back (with inertia)", {vk::up, vk::down}},
+    {"Left / Right", "turn 4 degrees", {vk::left, vk::right}},
+    {"Space", "jump", {vk::space}},
+    {"H", "plan view on / off", {'H'}},
+    {"L", "filled walls / outlines", {'L'}},
+    {"C", "collision on / off", {'C'}},
+    {"Esc", "quit", {vk::escape}},
 };
 }  // namespace
 

@@ -610,21 +610,26 @@ void draw_text(int x, int y, const char* text) {
 }
 
 bool key_waiting() {
+    input.typed_read = true;
     return input.queue_count > 0;
 }
 
 int read_key() {
+    input.typed_read = true;
     while (input.queue_count == 0) backend::wait_for_key();
     return input.pop_key();
 }
 
 int mouse_x() {
+    input.pointer_read = true;
     return input.mouse_x;
 }
 int mouse_y() {
+    input.pointer_read = true;
     return input.mouse_y;
 }
 int mouse_buttons() {
+    input.buttons_read = true;
     return input.mouse_buttons;
 }
 bool mouse_seen() {
@@ -633,6 +638,7 @@ bool mouse_seen() {
 
 std::int16_t GetAsyncKeyState(int code) {
     if (code < 0 || code > 255) return 0;
+    input.polled[static_cast<std::size_t>(code)] = true;
     return input.held[static_cast<std::size_t>(code)] ? static_cast<std::int16_t>(-32768) : 0;
 }
 

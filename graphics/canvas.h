@@ -170,6 +170,11 @@ struct Input {
     int queue_head = 0, queue_count = 0;
     int mouse_x = 0, mouse_y = 0, mouse_buttons = 0;
     bool mouse_seen = false;  // a mouse event has happened
+    // What the program has read since the window opened: the held-key codes
+    // it polled, and whether it read the pointer, the mouse buttons and the
+    // typed keys. The tests hold this against the program's controls table.
+    std::array<bool, 256> polled{};
+    bool pointer_read = false, buttons_read = false, typed_read = false;
 
     void push_key(std::uint8_t code);
     void push_special(std::uint8_t extended) {

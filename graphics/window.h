@@ -8,6 +8,7 @@
 // by a script (castrun and the tests) and a browser canvas (the web version).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -111,11 +112,27 @@ void pump_events();
 void randomize();
 int random_int(int n);
 
-// What a program says about itself: --help prints it, and F1 shows its
-// controls over the window. One table per program.
+// A typed special key in a controls row: 0 then its extended code.
+constexpr int typed_special(int extended) {
+    return 0x100 + extended;
+}
+// Any typed key at all.
+constexpr int any_typed_key = 0x200;
+
+// What a program says about itself: --help prints it, F1 shows its controls
+// over the window, and the gamepad buttons and the page's touch controls are
+// made from it. One table per program; each row is the text shown and the
+// inputs it binds, so that what is shown cannot differ from what is bound.
 struct Control {
     const char* input;   // e.g. "Up / Down"
     const char* action;  // e.g. "walk forward / back"
+    // The keys, in the order the texts name them, unused places 0: held keys
+    // by virtual-key code, or (typed) the byte each key types, a special key
+    // as typed_special(extended), any_typed_key for any key.
+    std::array<int, 4> keys{};
+    bool typed = false;
+    int buttons = 0;       // mouse buttons as mouse_buttons() reports them
+    bool pointer = false;  // the pointer's position
 };
 struct ProgramInfo {
     const char* name;   // the executable's name, e.g. "bspcast"

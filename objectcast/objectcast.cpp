@@ -13,17 +13,20 @@
 namespace objectcast {
 
 namespace {
+namespace vk = graphics::vk;
 constexpr graphics::Control controls[] = {
-    {"Up / Down", "walk forward / back"},
-    {"Left / Right", "turn 10 degrees"},
-    {"H / J", "side step right / left"},
-    {"K", "fast step forward"},
-    {"Space", "jump"},
-    {"Q / A", "look up / down"},
-    {"C / X", "coarser / finer view columns"},
-    {"L", "ray length 250, 50, 100, ..."},
-    {"left / right mouse button", "walk forward / back; both: jump"},
-    {"Esc", "quit"},
+    {"Up / Down", "walk forward / back", {vk::up, vk::down}},
+    {"Left / Right", "turn 10 degrees", {vk::left, vk::right}},
+    {"H / J", "side step right / left", {'H', 'J'}},
+    {"K", "fast step forward", {'K'}},
+    {"Space", "jump", {vk::space}},
+    {"Q / A", "look up / down", {'Q', 'A'}},
+    {"C / X", "coarser / finer view columns", {'C', 'X'}},
+    {"L", "ray length 250, 50, 100, ...", {'L'}},
+    {.input = "left / right mouse button",
+     .action = "walk forward / back; both: jump",
+     .buttons = 1 | 2},
+    {"Esc", "quit", {vk::escape}},
 };
 }  // namespace
 

@@ -19,12 +19,18 @@ namespace polycast {
 
 namespace {
 constexpr graphics::Control controls[] = {
-    {"a / q", "one side fewer / more (3..30, wrapping)"},
-    {"w / s", "room radius + / - 0.1"},
-    {"e / d", "near distance + / - 0.1"},
-    {"r / f", "wall height + / - 0.1"},
-    {"t / g", "sample spacing + / - 1 (1..10)"},
-    {"Esc", "quit"},
+    {.input = "a / q",
+     .action = "one side fewer / more (3..30, wrapping)",
+     .keys = {'a', 'q'},
+     .typed = true},
+    {.input = "w / s", .action = "room radius + / - 0.1", .keys = {'w', 's'}, .typed = true},
+    {.input = "e / d", .action = "near distance + / - 0.1", .keys = {'e', 'd'}, .typed = true},
+    {.input = "r / f", .action = "wall height + / - 0.1", .keys = {'r', 'f'}, .typed = true},
+    {.input = "t / g",
+     .action = "sample spacing + / - 1 (1..10)",
+     .keys = {'t', 'g'},
+     .typed = true},
+    {.input = "Esc", .action = "quit", .keys = {27}, .typed = true},
 };
 }  // namespace
 

@@ -18,12 +18,13 @@
 namespace sectorcast {
 
 namespace {
+namespace vk = graphics::vk;
 constexpr graphics::Control controls[] = {
-    {"Up", "walk forward 3 units"},
-    {"Down", "walk back 3 units (wins over Up when both are held)"},
-    {"Left", "turn left 15 units of 1280 per turn (wins over Right)"},
-    {"Right", "turn right 15 units"},
-    {"Esc", "end"},
+    {"Up", "walk forward 3 units", {vk::up}},
+    {"Down", "walk back 3 units (wins over Up when both are held)", {vk::down}},
+    {"Left", "turn left 15 units of 1280 per turn (wins over Right)", {vk::left}},
+    {"Right", "turn right 15 units", {vk::right}},
+    {"Esc", "end", {vk::escape}},
 };
 }  // namespace
 

@@ -14,10 +14,11 @@
 namespace vectorcast {
 
 namespace {
+namespace vk = graphics::vk;
 constexpr graphics::Control controls[] = {
-    {"Up / Down", "walk forward / back"},
-    {"Left / Right", "turn (32 of 2048 units a turn)"},
-    {"Esc", "quit"},
+    {"Up / Down", "walk forward / back", {vk::up, vk::down}},
+    {"Left / Right", "turn (32 of 2048 units a turn)", {vk::left, vk::right}},
+    {"Esc", "quit", {vk::escape}},
 };
 }  // namespace
 

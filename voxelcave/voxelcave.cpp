@@ -15,13 +15,17 @@
 namespace voxelcave {
 
 namespace {
+namespace vk = graphics::vk;
 constexpr graphics::Control controls[] = {
-    {"Up / left mouse button", "walk forward"},
-    {"Down / right mouse button", "walk back"},
-    {"Left / Right, or the pointer off the middle", "turn"},
-    {"Space", "jump"},
-    {"A (held)", "count as standing: jump in mid-air, sink slowly"},
-    {"Esc", "quit"},
+    {.input = "Up / left mouse button", .action = "walk forward", .keys = {vk::up}, .buttons = 1},
+    {.input = "Down / right mouse button", .action = "walk back", .keys = {vk::down}, .buttons = 2},
+    {.input = "Left / Right, or the pointer off the middle",
+     .action = "turn",
+     .keys = {vk::left, vk::right},
+     .pointer = true},
+    {"Space", "jump", {vk::space}},
+    {"A (held)", "count as standing: jump in mid-air, sink slowly", {'A'}},
+    {"Esc", "quit", {vk::escape}},
 };
 }  // namespace
 

@@ -14,10 +14,11 @@
 namespace voxelgrid {
 
 namespace {
+namespace vk = graphics::vk;
 constexpr graphics::Control controls[] = {
-    {"Up / Down", "move forward / back"},
-    {"Left / Right", "turn"},
-    {"Esc", "quit"},
+    {"Up / Down", "move forward / back", {vk::up, vk::down}},
+    {"Left / Right", "turn", {vk::left, vk::right}},
+    {"Esc", "quit", {vk::escape}},
 };
 }  // namespace
 

@@ -18,11 +18,17 @@ namespace voxelmouse {
 
 namespace {
 constexpr graphics::Control controls[] = {
-    {"pointer above / below the middle", "drive forward / back"},
-    {"pointer left / right of the middle", "turn"},
-    {"any button, Shift or Ctrl, with the pointer above / below the middle",
-     "raise / lower the eye"},
-    {"any typed key (arrows included)", "quit"},
+    {.input = "pointer above / below the middle",
+     .action = "drive forward / back",
+     .pointer = true},
+    {.input = "pointer left / right of the middle", .action = "turn", .pointer = true},
+    {.input = "any button, Shift or Ctrl, with the pointer above / below the middle",
+     .action = "raise / lower the eye",
+     .buttons = 1 | 2 | 4 | 8 | 16},
+    {.input = "any typed key (arrows included)",
+     .action = "quit",
+     .keys = {graphics::any_typed_key},
+     .typed = true},
 };
 }  // namespace
 

@@ -5,11 +5,14 @@
 #include <iosfwd>
 #include <vector>
 
+#include "graphics/window.h"
+
 namespace castrun {
 
 struct Program {
     const char* name;
-    int (*run)();  // start-up, frames until the end, close_window
+    int (*run)();                       // start-up, frames until the end, close_window
+    const graphics::ProgramInfo* info;  // its description and controls
 };
 
 // Every program that is built, in the suite's order.
