@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 
+#include "graphics/bindings.h"
 #include "graphics/session.h"
 #include "graphics/text.h"
 
@@ -19,6 +20,7 @@ constexpr auto figures_every = std::chrono::milliseconds(500);  // readable, not
 constexpr int text_px = 16;                                     // character height
 constexpr int line_px = 20;
 constexpr std::uint32_t white = 0xFFFFFF, grey = 0xB0B0B0;
+constexpr std::uint32_t pad_colour = 0x80C8FF;  // the gamepad's inputs beside the keys
 
 struct Overlay {
     bool controls = false, stats = false;
@@ -86,22 +88,37 @@ void draw_controls(std::uint32_t* pixels, int width, int height, int stride) {
     const int x_input = 24, x_action = width * 2 / 5;
     int y = 16;
     shade(pixels, width, height, stride, 0, 0, width, height);
-    auto line = [&](const char* left, const char* right, std::uint32_t colour) {
+    // The gamepad's inputs follow the keys, in their own colour.
+    auto line = [&](const char* left, const char* pad, const char* right, std::uint32_t colour) {
         render_text_argb(pixels, width, height, stride, x_input, y, left, text_px, 0, 0, colour);
+        int end = x_input + text_width(left, text_px);
+        if (pad != nullptr && pad[0] != '\0') {
+            render_text_argb(pixels, width, height, stride, end + 10, y, pad, text_px, 0, 0,
+                             pad_colour);
+            end += 10 + text_width(pad, text_px);
+        }
         if (right != nullptr) {
             // An input too wide for its column puts its action on the next line.
-            if (x_input + text_width(left, text_px) + 8 > x_action) y += line_px;
+            if (end + 8 > x_action) y += line_px;
             render_text_argb(pixels, width, height, stride, x_action, y, right, text_px, 0, 0,
                              colour);
         }
         y += line_px;
     };
-    line(info != nullptr ? info->title : "controls", nullptr, white);
+    line(info != nullptr ? info->title : "controls", nullptr, nullptr, white);
     y += line_px / 2;
-    for (const Control& c : own) line(c.input, c.action, white);
+    const bindings::Mapping mapping = bindings::map_controls(own);
+    for (int row = 0; row < static_cast<int>(own.size()); ++row) {
+        std::array<char, 64> pad{};
+        bindings::row_pad_text(mapping, row, pad);
+        const Control& c = own[static_cast<std::size_t>(row)];
+        line(c.input, pad.data(), c.action, white);
+    }
     y += line_px / 2;
-    line("the window's own keys", nullptr, grey);
-    for (const Control& c : window_controls) line(c.input, c.action, grey);
+    line("the window's own keys", nullptr, nullptr, grey);
+    for (const Control& c : window_controls) {
+        line(c.input, bindings::window_pad_text(c), c.action, grey);
+    }
 }
 
 }  // namespace

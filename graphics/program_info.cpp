@@ -1,11 +1,13 @@
 // The programs' command line: --help, --version, --play FILE and an optional
 // operand, answered the same way by all nine.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "graphics/bindings.h"
 #include "graphics/session.h"
 #include "graphics/window.h"
 
@@ -40,8 +42,19 @@ std::string quoted(const char* text) {
     return out + "'";
 }
 
-void print_controls(std::FILE* out, std::span<const Control> controls) {
-    for (const Control& c : controls) std::fprintf(out, "  %-34s %s\n", c.input, c.action);
+// One row a line: the keys, the gamepad's inputs, what they do.
+void print_controls(std::FILE* out, std::span<const Control> controls,
+                    const bindings::Mapping* mapping) {
+    for (int row = 0; row < static_cast<int>(controls.size()); ++row) {
+        const Control& c = controls[static_cast<std::size_t>(row)];
+        std::array<char, 64> pad{};
+        if (mapping != nullptr) {
+            bindings::row_pad_text(*mapping, row, pad);
+        } else {
+            std::snprintf(pad.data(), pad.size(), "%s", bindings::window_pad_text(c));
+        }
+        std::fprintf(out, "  %-34s %-20s %s\n", c.input, pad.data(), c.action);
+    }
 }
 
 void print_help(const ProgramInfo& info) {
@@ -55,10 +68,16 @@ void print_help(const ProgramInfo& info) {
                 "replay a castrun script (as F9 records) in the window, then end");
     std::printf("  %-12s %s\n", "--help", "print this help and exit");
     std::printf("  %-12s %s\n", "--version", "print the version and exit");
-    std::printf("\ncontrols:\n");
-    print_controls(stdout, info.controls);
+    const bindings::Mapping mapping = bindings::map_controls(info.controls);
+    std::printf("\ncontrols (keys and mouse, gamepad, what they do):\n");
+    print_controls(stdout, info.controls, &mapping);
+    std::printf("gamepad: the left stick is the d-pad too%s%s\n",
+                mapping.of(bindings::Pad::right_stick) != nullptr
+                    ? "; the right stick moves the pointer"
+                    : "",
+                mapping.left_over ? "; a key marked keyboard only has no button" : "");
     std::printf("\nthe window's own keys:\n");
-    print_controls(stdout, window_controls);
+    print_controls(stdout, window_controls, nullptr);
     std::printf("\nCAST_SEED=N fixes the random seed; headless runs: castrun %s --help\n",
                 info.name);
 }

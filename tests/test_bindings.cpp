@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "castrun.h"
+#include "graphics/bindings.h"
 #include "graphics/canvas.h"
 #include "graphics/memory_backend.h"
 #include "harness.h"
@@ -127,6 +128,221 @@ TEST(TypedTable, VoxelmouseEndsOnAnyKey) {
     check_typed_keys<voxelmouse::State>(
         voxelmouse::info, voxelmouse::start_up, voxelmouse::frame,
         [](const voxelmouse::State&, const voxelmouse::State&) { return true; });
+}
+
+// --- the mapping to gamepad buttons and touch controls ---
+
+using graphics::bindings::Binding;
+using graphics::bindings::Kind;
+using graphics::bindings::Mapping;
+using graphics::bindings::Touch;
+
+std::string input_name(const Binding& b) {
+    switch (b.kind) {
+        case Kind::pointer:
+            return "pointer";
+        case Kind::mouse_button:
+            return "mouse" + std::to_string(b.code);
+        case Kind::typed:
+            if (b.code == 27) return "Esc";
+            if (b.code >= 0x100) return "<" + std::to_string(b.code - 0x100) + ">";
+            return std::string(1, static_cast<char>(b.code));
+        case Kind::held:
+            break;
+    }
+    switch (b.code) {
+        case graphics::vk::up:
+            return "Up";
+        case graphics::vk::down:
+            return "Down";
+        case graphics::vk::left:
+            return "Left";
+        case graphics::vk::right:
+            return "Right";
+        case graphics::vk::escape:
+            return "Esc";
+        case graphics::vk::space:
+            return "Space";
+        default:
+            return std::string(1, static_cast<char>(b.code));
+    }
+}
+
+// Every binding as INPUT:PAD in the mapping's order ("-" for keyboard or
+// mouse only), and the touch controls as arms of the pad, buttons and the
+// picture.
+std::string pads_of(const Mapping& m) {
+    std::string out;
+    for (const Binding& b : m.all()) {
+        const char* pad = graphics::bindings::pad_id(b.pad);
+        out += (out.empty() ? "" : " ") + input_name(b) + ":" + (*pad != 0 ? pad : "-");
+    }
+    return out;
+}
+
+std::string touches_of(const Mapping& m) {
+    std::string arms, buttons, picture;
+    for (const Binding& b : m.all()) {
+        std::string& list = b.touch == Touch::button    ? buttons
+                            : b.touch == Touch::picture ? picture
+                                                        : arms;
+        list += (list.empty() ? "" : " ") + input_name(b);
+    }
+    return "pad[" + arms + "] buttons[" + buttons + "] picture[" + picture + "]";
+}
+
+struct MappingCase {
+    const char* program;
+    const char* pads;
+    const char* touches;
+    bool left_over;  // a key is keyboard-only
+};
+
+const MappingCase mapping_cases[] = {
+    {"blockcast",
+     "Up:dpad_up Down:dpad_down Left:dpad_left Right:dpad_right X:a C:b A:x Z:y Esc:back",
+     "pad[Up Down Left Right] buttons[X C A Z Esc] picture[]", false},
+    {"vectorcast", "Up:dpad_up Down:dpad_down Left:dpad_left Right:dpad_right Esc:back",
+     "pad[Up Down Left Right] buttons[Esc] picture[]", false},
+    {"sectorcast", "Up:dpad_up Down:dpad_down Left:dpad_left Right:dpad_right Esc:back",
+     "pad[Up Down Left Right] buttons[Esc] picture[]", false},
+    // Space first, then the table's order.
+    {"bspcast",
+     "Up:dpad_up Down:dpad_down Left:dpad_left Right:dpad_right Space:a H:b L:x C:y Esc:back",
+     "pad[Up Down Left Right] buttons[Space H L C Esc] picture[]", false},
+    // Nine keys for eight buttons: L is keyboard-only; Space jumps before H
+    // in the button order although it comes after in the table. The mouse
+    // buttons walk as Up and Down do, and are left to the mouse.
+    {"objectcast",
+     "Up:dpad_up Down:dpad_down Left:dpad_left Right:dpad_right H:b J:x K:y Space:a Q:lb A:rb "
+     "C:lt X:rt L:- mouse1:- mouse2:- Esc:back",
+     "pad[Up Down Left Right] buttons[H J K Space Q A C X L Esc] picture[mouse1 mouse2]", true},
+    // Typed keys: ten for eight buttons, t and g keyboard-only.
+    {"polycast", "a:a q:b w:x s:y e:lb d:rb r:lt f:rt t:- g:- Esc:back",
+     "pad[] buttons[a q w s e d r f t g Esc] picture[]", true},
+    {"voxelgrid", "Up:dpad_up Down:dpad_down Left:dpad_left Right:dpad_right Esc:back",
+     "pad[Up Down Left Right] buttons[Esc] picture[]", false},
+    // The right stick is the pointer; the mouse buttons (no key does what
+    // they do) take A, B, X; any typed key ends it, and Back types Esc.
+    {"voxelmouse", "pointer:right_stick pointer:right_stick mouse1:a mouse2:b mouse4:x Esc:back",
+     "pad[] buttons[Esc] picture[pointer pointer mouse1 mouse2 mouse4]", false},
+    {"voxelcave",
+     "Up:dpad_up mouse1:- Down:dpad_down mouse2:- pointer:right_stick Left:dpad_left "
+     "Right:dpad_right Space:a A:b Esc:back",
+     "pad[Up Down Left Right] buttons[Space A Esc] picture[mouse1 mouse2 pointer]", false},
+};
+
+const graphics::ProgramInfo* info_of(const char* name) {
+    for (const castrun::Program& p : castrun::programs()) {
+        if (std::string(p.name) == name) return p.info;
+    }
+    return nullptr;
+}
+
+TEST(Mapping, EachProgramsGamepadAndTouchControls) {
+    ASSERT_EQ(std::size(mapping_cases), castrun::programs().size());
+    for (const MappingCase& c : mapping_cases) {
+        SCOPED_TRACE(c.program);
+        const graphics::ProgramInfo* info = info_of(c.program);
+        ASSERT_NE(info, nullptr);
+        const Mapping m = graphics::bindings::map_controls(info->controls);
+        EXPECT_EQ(pads_of(m), c.pads);
+        EXPECT_EQ(touches_of(m), c.touches);
+        EXPECT_EQ(m.left_over, c.left_over);
+        // Start is the window's (the controls), never a program's key.
+        EXPECT_EQ(m.of(graphics::bindings::Pad::start), nullptr);
+    }
+}
+
+// What --help and F1 show beside a row's keys.
+TEST(Mapping, RowTexts) {
+    const struct {
+        const char* program;
+        int row;
+        const char* text;
+    } cases[] = {
+        {"blockcast", 0, "D-pad up / down"},
+        {"blockcast", 2, "A / B"},
+        {"blockcast", 4, "Back"},
+        {"objectcast", 6, "LT / RT"},
+        {"objectcast", 7, "keyboard only"},
+        {"objectcast", 8, "mouse only"},
+        {"polycast", 3, "LT / RT"},
+        {"polycast", 4, "keyboard only"},
+        {"voxelcave", 0, "D-pad up"},
+        {"voxelcave", 2, "D-pad left / right, right stick"},
+        {"voxelmouse", 2, "A / B / X"},
+        {"voxelmouse", 3, "Back"},
+    };
+    for (const auto& c : cases) {
+        const Mapping m = graphics::bindings::map_controls(info_of(c.program)->controls);
+        std::array<char, 64> text{};
+        graphics::bindings::row_pad_text(m, c.row, text);
+        EXPECT_STREQ(text.data(), c.text) << c.program << " row " << c.row;
+    }
+}
+
+// A table with more keys than a mapping holds keeps the first ones.
+TEST(Mapping, AFullTableIsCutShort) {
+    std::vector<graphics::Control> many;
+    for (int k = 0; k < 25; ++k) many.push_back({"keys", "act", {0x41 + k, 0x80 + k}});
+    const Mapping m = graphics::bindings::map_controls(many);
+    EXPECT_EQ(m.count, graphics::bindings::max_bindings);
+    EXPECT_TRUE(m.left_over);
+    EXPECT_EQ(m.bindings[0].pad, graphics::bindings::Pad::a);
+}
+
+// The page's copy of the table and the mapping, as the WebAssembly build
+// exports it.
+std::string binding_json(int row, const char* kind, int code, const char* label, const char* touch,
+                         const char* pad, int button) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "{\"row\":%d,\"kind\":\"%s\",\"code\":%d,\"label\":\"%s\","
+                  "\"touch\":\"%s\",\"pad\":\"%s\",\"button\":%d}",
+                  row, kind, code, label, touch, pad, button);
+    return text;
+}
+
+TEST(Mapping, JsonForThePage) {
+    std::array<char, 16384> json{};
+    ASSERT_TRUE(graphics::bindings::controls_json(*info_of("bspcast"), json));
+    const std::string text = json.data();
+    EXPECT_EQ(text.rfind(R"({"name":"bspcast","title":"RAYCASTING PRIN BSP","start":9,)", 0), 0u)
+        << text;
+    for (const std::string& part : {
+             std::string(R"x({"input":"Up / Down","action":"walk forward / back (with inertia)",)x"
+                         R"("pad":"D-pad up / down"})"),
+             binding_json(0, "held", 38, "Up", "pad_up", "dpad_up", 12),
+             binding_json(2, "held", 32, "Space", "button", "a", 0),
+             binding_json(6, "held", 27, "Esc", "button", "back", 8),
+             std::string(R"({"input":"F1","action":"show / hide these controls","pad":"Start"})"),
+         }) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " not in " << text;
+    }
+    EXPECT_EQ(text.substr(text.size() - 2), "]}");
+
+    ASSERT_TRUE(graphics::bindings::controls_json(*info_of("voxelmouse"), json));
+    const std::string mouse = json.data();
+    for (const std::string& part : {
+             binding_json(0, "pointer", 0, "pointer", "picture", "right_stick", -1),
+             binding_json(2, "mouse_button", 1, "left button", "picture", "a", 0),
+             binding_json(3, "typed", 27, "Esc", "button", "back", 8),
+         }) {
+        EXPECT_NE(mouse.find(part), std::string::npos) << part << " not in " << mouse;
+    }
+
+    // Quotes and backslashes in a text are escaped; a buffer too small says so
+    // and still ends in a terminated string.
+    const graphics::Control odd[] = {{"\"q\" \\", "say \"hi\"", {'Q'}}};
+    const graphics::ProgramInfo info{.name = "odd", .title = "T", .shows = "", .controls = odd};
+    ASSERT_TRUE(graphics::bindings::controls_json(info, json));
+    EXPECT_NE(std::string(json.data()).find(R"("input":"\"q\" \\","action":"say \"hi\"")"),
+              std::string::npos)
+        << json.data();
+    std::array<char, 40> small{};
+    EXPECT_FALSE(graphics::bindings::controls_json(info, small));
+    EXPECT_EQ(std::string(small.data()).size(), small.size() - 1);
 }
 
 }  // namespace
