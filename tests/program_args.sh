@@ -28,7 +28,8 @@ rows=0
 while IFS='|' read -r _ input action _; do
     input=$(echo "$input" | sed 's/^ *//; s/ *$//') action=$(echo "$action" | sed 's/^ *//; s/ *$//')
     rows=$((rows + 1))
-    grep -qE "^  $(printf '%s' "$input" | sed 's/[][\.*^$/+?(){}|]/\\&/g') +$(printf '%s' "$action" | sed 's/[][\.*^$/+?(){}|]/\\&/g')\$" "$work/out" ||
+    # Between the keys and the action, the gamepad's inputs if it has any.
+    grep -qE "^  $(printf '%s' "$input" | sed 's/[][\.*^$/+?(){}|]/\\&/g') +(.+ +)?$(printf '%s' "$action" | sed 's/[][\.*^$/+?(){}|]/\\&/g')\$" "$work/out" ||
         fail "--help lacks the README's row: $input | $action"
 done < <(awk -v head="### $name:" '
     index($0, head) == 1 { inside = 1; next }
