@@ -1,6 +1,6 @@
 // The window in a web browser, compiled to WebAssembly with Emscripten.
 //
-// The page (web/site.js) owns the <canvas> and the event listeners; this file
+// The page (web/js/) owns the <canvas> and the event listeners; this file
 // owns the input state and the frame boundary. The programs' own loops run
 // unchanged: at pump_events the program's stack is unwound (Asyncify), the
 // browser paints and delivers input, and at the next animation frame the

@@ -44,7 +44,7 @@ fi
 "$prefix/bin/bspcast" --help | grep -q "RAYCASTING PRIN BSP" || fail "the installed bspcast --help"
 # The web version, when the build has it: the whole static site.
 if [ -f "$build/web-build/web/site/castweb.wasm" ]; then
-    for file in index.html site.js site.css programs.js castweb.js castweb.wasm pictures/bspcast.png; do
+    for file in index.html js/main.js js/run.js site.css programs.js castweb.js castweb.wasm pictures/bspcast.png; do
         [ -f "$prefix/share/raycasting/web/$file" ] || fail "web/$file was not installed"
     done
 fi

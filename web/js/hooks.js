@@ -1,0 +1,64 @@
+// Hooks for the browser tests (?test) and the benchmark (?bench), reached
+// as window.castTest and window.castBench.
+
+import { programPoint } from "./layout.js";
+import { page } from "./page.js";
+import { presenter } from "./present.js";
+
+export const castTest = {
+    pumps: 0,      // calls of pump_events so far; with ?test the program waits in the last
+    resume: null,  // wakes the program for one frame
+    // Runs exactly one frame: the input of the events dispatched meanwhile,
+    // up to the program's next frame boundary. Returns the pumps so far.
+    step() {
+        const wakeUp = castTest.resume;
+        castTest.resume = null;
+        if (wakeUp) wakeUp();
+        return castTest.pumps;
+    },
+    // A page point (CSS pixels) that the page maps to program pixel (x, y).
+    pointFor(x, y) {
+        const r = page.canvas.getBoundingClientRect();
+        const sx = r.width / page.canvas.width, sy = r.height / page.canvas.height;
+        for (const dx of [0.5, 0.25, 0.75, 0, 0.9]) {
+            for (const dy of [0.5, 0.25, 0.75, 0, 0.9]) {
+                const cx = Math.round(r.left + (x + dx) * sx), cy = Math.round(r.top + (y + dy) * sy);
+                const p = programPoint(cx, cy);
+                if (p && p.x === x && p.y === y) return { x: cx, y: cy };
+            }
+        }
+        return null;
+    },
+    presenter: presenter.kind,  // "webgl2" or "2d"
+    // What the canvas shows, as base64 RGB bytes row by row: read as any
+    // image is, drawn on a 2D canvas of its own.
+    picture() {
+        const w = page.canvas.width, h = page.canvas.height;
+        const copy = document.createElement("canvas");
+        copy.width = w;
+        copy.height = h;
+        const c = copy.getContext("2d", { alpha: false, willReadFrequently: true });
+        presenter.redraw();
+        c.drawImage(page.canvas, 0, 0);
+        const data = c.getImageData(0, 0, w, h).data;
+        const chunks = [];
+        for (let i = 0; i < data.length; i += 4 * 4096) {
+            let s = "";
+            for (let j = i; j < Math.min(data.length, i + 4 * 4096); j += 4) {
+                s += String.fromCharCode(data[j], data[j + 1], data[j + 2]);
+            }
+            chunks.push(s);
+        }
+        return btoa(chunks.join(""));
+    },
+};
+
+// Frame times: work is the time from waking to the next frame boundary
+// (drawing and presenting), interval the time between boundaries.
+export const castBench = {
+    entries: [], wakes: [], presents: [],
+    reset() { castBench.entries = []; castBench.wakes = []; castBench.presents = []; },
+    enter(t) { castBench.entries.push(t); },
+    wake(t) { castBench.wakes.push(t); },
+    presented(start, end) { castBench.presents.push([start, end]); },
+};

@@ -1,0 +1,30 @@
+// The page around the nine programs: the list, one program at a time in a
+// canvas, its input, and the side of the window layer that only a page can
+// do. Each concern has a module of its own: page.js (the address and the
+// page's elements), keys.js, present.js, run.js, input.js, layout.js,
+// buttons.js, map.js, list.js, offline.js (the service worker), and hooks.js
+// for the tests and the benchmark.
+
+// Every module is evaluated before the calls below, so present.js has chosen
+// how frames are shown (which may replace the canvas) before anything
+// listens to the canvas.
+
+import { listenToButtons } from "./buttons.js";
+import { castBench, castTest } from "./hooks.js";
+import { listenForInput } from "./input.js";
+import { listenForLayout } from "./layout.js";
+import { buildList, route } from "./list.js";
+import { listenForMaps, showMapName } from "./map.js";
+import { whenCurrent } from "./offline.js";
+
+listenForInput();
+listenForLayout();
+listenToButtons();
+listenForMaps();
+window.castTest = castTest;
+window.castBench = castBench;
+window.addEventListener("hashchange", route);
+buildList();
+showMapName();
+// A newer build of the site, cached on an earlier visit, takes over first.
+whenCurrent().then(route);

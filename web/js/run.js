@@ -1,0 +1,149 @@
+// The run: one program at a time in the canvas, started from the compiled
+// module shared by every run, and the side of the window layer that only a
+// page can do (showing a frame, yielding to the browser, drawing glyphs).
+// createCast comes from castweb.js, which Emscripten writes.
+
+import { castBench, castTest } from "./hooks.js";
+import { fitCanvas } from "./layout.js";
+import { benchMode, fixedSeed, page, testMode } from "./page.js";
+import { presenter } from "./present.js";
+
+let wasm = null;            // the compiled module, shared by every run
+export let current = null;  // the run on screen: { name, module, ended }
+export let userMap = null;  // { name, text } of a map the user opened for bspcast
+
+// The map bspcast starts on: one the user opened, or null for the castle.
+export function setUserMap(map) {
+    userMap = map;
+}
+
+// No program on screen (the list is shown); a run still going never wakes again.
+export function stopRun() {
+    current = null;
+}
+
+// The running program's module, or null when none runs.
+export function module() {
+    return current && current.module && !current.ended ? current.module : null;
+}
+
+function compiledModule() {
+    if (!wasm) {
+        wasm = fetch("castweb.wasm")
+            .then((r) => {
+                if (!r.ok) throw new Error("castweb.wasm: " + r.status);
+                return r.arrayBuffer();
+            })
+            .then((bytes) => WebAssembly.compile(bytes));
+    }
+    return wasm;
+}
+
+// The side of the window layer for one run; once another run starts, this
+// one never wakes again and is dropped.
+function windowFor(run) {
+    const live = () => current === run;
+    return {
+        open(title, width, height, trueColour) {
+            page.canvas.width = width;
+            page.canvas.height = height;
+            document.title = title + " - " + run.name;
+            fitCanvas();
+            return presenter.open(width, height, trueColour);
+        },
+        close() {
+            run.ended = true;
+            setStatus(run.name + " has ended. Restart it, or choose another program.");
+        },
+        present(heap, pixels, stride, palette, started) {
+            if (!live()) return;
+            presenter.present(heap, pixels, stride, palette);
+            if (benchMode) castBench.presented(started, performance.now());
+        },
+        nextFrame(wakeUp) {
+            if (!live()) return;
+            castTest.pumps += 1;
+            if (testMode) {
+                castTest.resume = wakeUp;
+                return;
+            }
+            if (benchMode) castBench.enter(performance.now());
+            requestAnimationFrame(() => {
+                if (!live()) return;
+                if (benchMode) castBench.wake(performance.now());
+                wakeUp();
+            });
+        },
+        waitKey(wakeUp) {
+            if (!live()) return;
+            if (testMode) setTimeout(wakeUp, 4); else requestAnimationFrame(wakeUp);
+        },
+        rasteriseGlyphs(heap8, heap32, height, cell, pad, first, count, coverage, advance, metrics) {
+            const glyphs = document.createElement("canvas");
+            glyphs.width = glyphs.height = cell;
+            const g = glyphs.getContext("2d", { willReadFrequently: true });
+            g.font = height + 'px "Liberation Sans", Arial, Helvetica, sans-serif';
+            g.fillStyle = "#fff";
+            const m = g.measureText("Hg");
+            const ascender = Math.round(m.fontBoundingBoxAscent ?? 0.905 * height);
+            const descender = Math.round(m.fontBoundingBoxDescent ?? 0.212 * height);
+            heap32[metrics >> 2] = ascender;
+            heap32[(metrics >> 2) + 1] = descender;
+            for (let i = 0; i < count; ++i) {
+                const ch = String.fromCharCode(first + i);
+                g.clearRect(0, 0, cell, cell);
+                g.fillText(ch, pad, pad + ascender);
+                const data = g.getImageData(0, 0, cell, cell).data;
+                const base = coverage + i * cell * cell;
+                for (let p = 0; p < cell * cell; ++p) heap8[base + p] = data[4 * p + 3];
+                heap32[(advance >> 2) + i] = Math.round(g.measureText(ch).width);
+            }
+        },
+    };
+}
+
+export function start(name) {
+    const run = { name, module: null, ended: false };
+    current = run;
+    page.messages.textContent = "";
+    setStatus("");
+    castTest.pumps = 0;
+    castTest.resume = null;
+    if (benchMode) castBench.reset();
+    const args = fixedSeed !== null ? [name, fixedSeed] : [name];
+    const map = name === "bspcast" ? userMap : null;
+    createCast({
+        arguments: args,
+        castPage: windowFor(run),
+        print: (line) => { if (current === run) addMessage(line); },
+        printErr: (line) => { if (current === run) addMessage(line); },
+        preRun: [(module) => {
+            if (map === null) return;
+            module.FS.mkdir("/user");
+            module.FS.writeFile("/user/bigcastl.txt", map.text);
+        }],
+        instantiateWasm(imports, receive) {
+            compiledModule()
+                .then((compiled) => WebAssembly.instantiate(compiled, imports))
+                .then((instance) => receive(instance))
+                .catch(showLoadProblem);
+            return {};
+        },
+    }).then((module) => { run.module = module; }, showLoadProblem);
+    page.canvas.focus();
+}
+
+function showLoadProblem(error) {
+    setStatus("The programs could not be loaded (" + error + "). A browser that does not read " +
+              "files from file:// needs a web server: ./run.sh web starts one.");
+}
+
+export function setStatus(text) {
+    page.status.textContent = text;
+    page.status.hidden = text === "";
+}
+
+export function addMessage(line) {
+    page.messages.textContent += line + "\n";
+    page.messages.hidden = false;
+}
