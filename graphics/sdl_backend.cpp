@@ -1,6 +1,6 @@
-// The real window: SDL2 shows the canvas's shown page, and turns the system's
-// keyboard and mouse events into the canvas's input state. The only file of
-// the project that includes SDL.
+// The real window: SDL2 shows the canvas's shown page. With sdl_input.cpp
+// (the event pump, keys and mouse), the only files of the project that
+// include SDL.
 //
 // Presenting: the shown page is converted (through the palette in palette
 // mode) into a streaming ARGB8888 texture that the renderer scales to the
@@ -8,28 +8,26 @@
 // to the display's refresh by vsync, or by a timer at the refresh rate (60 per
 // second when the display reports none) where vsync does not hold.
 //
-// The window's own keys, never seen by the program: Alt+Enter and F11 toggle
-// desktop fullscreen, F12 saves the picture as PROGRAM-NNN.png, F9 records
-// the run as PROGRAM-NNN.script (recorder.cpp), F1 and F2 show the controls
-// and the frame rate over the picture (overlay.cpp). With --play the input
+// The window's own keys, never seen by the program (caught by the input,
+// acted on here): Alt+Enter and F11 toggle desktop fullscreen, F12 saves the
+// picture as PROGRAM-NNN.png, F9 records the run as PROGRAM-NNN.script
+// (recorder.cpp), F1 and F2 show the controls and the frame rate over the
+// picture (overlay.cpp), drawn here at presenting. With --play the input
 // comes from a script instead of the keyboard and the mouse.
 //
 // Waiting: a minimised window rests at the frame boundary until it comes back,
-// running no frames. Waits for events never use SDL_WaitEvent on X11 (see
-// wait_for_events), and an X error the program can live with is logged once
+// running no frames. An X error the program can live with is logged once
 // instead of ending it.
 #include "graphics/sdl_backend.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <poll.h>
 
 #ifdef CAST_X11
 #include <X11/Xlib.h>
 #endif
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -47,10 +45,13 @@
 #include "graphics/overlay.h"
 #include "graphics/recorder.h"
 #include "graphics/script_player.h"
+#include "graphics/sdl_window.h"
 #include "graphics/session.h"
 #include "graphics/window.h"
 
-namespace graphics {
+namespace graphics::sdl {
+
+Window win;
 
 namespace {
 
@@ -66,7 +67,6 @@ constexpr int vsync_check_frames = 60;         // presents per check that vsync 
 constexpr double vsync_holds_fraction = 0.95;  // mean interval at least this many periods
 constexpr int idle_wait_ms = 5;                // a pump with nothing presented waits this long
 constexpr int key_wait_ms = 100;               // read_key wakes this often with no events
-constexpr int wait_for_ever = -1;              // wait_for_events with no time limit
 
 struct Pacing {
     Clock::duration period{};  // between two presents
@@ -87,42 +87,23 @@ struct Stats {
     double first_epoch = 0;  // seconds since the epoch at the first present
 };
 
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;  // client size
+// What presenting keeps besides the window, and the run's seed, frames and
+// script.
+struct Run {
     // Made at the first upload, and used, only if the texture's rows are padded.
     std::vector<std::uint32_t> pixels;
     bool texture_shows_page = false;  // the texture holds the last presented page
     bool presented_since_pump = false;
-    bool needs_repaint = false;  // exposed or resized: show the texture again
     Pacing pacing;
     Stats stats;
 
-    // Held keys: the virtual-key code each scancode set when it went down (0
-    // for none), and how many keys down hold each code (both Shifts are 0x10).
-    std::array<std::uint8_t, SDL_NUM_SCANCODES> vk_of_scancode{};
-    std::array<std::uint8_t, 256> holders{};
-    // A key pressed and released between two frame boundaries still counts
-    // as held for one frame: its release waits for the next boundary, so a
-    // quick tap is never lost to a loop that polls once per frame.
-    std::array<bool, SDL_NUM_SCANCODES> pressed_this_frame{};
-    std::array<bool, SDL_NUM_SCANCODES> release_next_frame{};
-    int mouse_mask = 0;  // buttons down as 1 left, 2 right, 4 middle
-
-    std::uint64_t seed = 0;   // the random seed of this run, recorded by F9
-    long frames = 0;          // frame boundaries so far
-    ScriptPlayer player;      // --play: the script's input, frame by frame
-    long play_frames = 0;     // the script's frames; the program ends after them
-    int x11_connection = -1;  // the X server connection's descriptor, -1 on another driver
+    std::uint64_t seed = 0;  // the random seed of this run, recorded by F9
+    long frames = 0;         // frame boundaries so far
+    ScriptPlayer player;     // --play: the script's input, frame by frame
+    long play_frames = 0;    // the script's frames; the program ends after them
 };
 
-Window win;
-
-const char* program_name() {
-    return program_invocation_short_name;
-}
+Run run;
 
 // --- pacing ---
 
@@ -130,29 +111,11 @@ Clock::duration period_of(int hz) {
     return std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / hz));
 }
 
-void start_pacing() {
-    Pacing& p = win.pacing;
-    SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(win.window);
-    const int hz =
-        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-    SDL_RendererInfo info{};
-    const bool vsync_given =
-        SDL_GetRendererInfo(win.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-    p.vsync = hz > 0 && vsync_given;
-    p.refresh_period = period_of(hz > 0 ? hz : fallback_refresh_hz);
-    p.period =
-        p.vsync ? std::chrono::duration_cast<Clock::duration>(p.refresh_period * vsync_net_fraction)
-                : p.refresh_period;
-    p.next = Clock::now();
-    p.block_frames = 0;
-}
-
 // Waits for the present's turn: the timer's next tick. A frame late by less
 // than a period is made up by the next one; later than that, the count starts
 // afresh rather than presenting a burst.
 void wait_turn() {
-    Pacing& p = win.pacing;
+    Pacing& p = run.pacing;
     Clock::time_point now = Clock::now();
     if (now < p.next) {
         std::this_thread::sleep_until(p.next);
@@ -165,7 +128,7 @@ void wait_turn() {
 // ignores it): then presents come at the net's faster pace, and from then on
 // the timer paces at the refresh rate itself.
 void check_vsync_holds(Clock::time_point presented) {
-    Pacing& p = win.pacing;
+    Pacing& p = run.pacing;
     if (!p.vsync) return;
     if (p.block_frames == 0) p.block_start = presented;
     if (++p.block_frames <= vsync_check_frames) return;
@@ -204,22 +167,22 @@ void upload_shown_page() {
         overlay::draw(static_cast<std::uint32_t*>(target), win.width, win.height, win.width,
                       Clock::now());
     } else {  // padded rows: convert aside, then copy row by row
-        win.pixels.resize(static_cast<std::size_t>(win.width) * win.height);
-        shown_to_argb(win.pixels.data());
-        overlay::draw(win.pixels.data(), win.width, win.height, win.width, Clock::now());
+        run.pixels.resize(static_cast<std::size_t>(win.width) * win.height);
+        shown_to_argb(run.pixels.data());
+        overlay::draw(run.pixels.data(), win.width, win.height, win.width, Clock::now());
         for (int y = 0; y < win.height; ++y) {
             std::memcpy(static_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch,
-                        win.pixels.data() + static_cast<std::size_t>(y) * win.width,
+                        run.pixels.data() + static_cast<std::size_t>(y) * win.width,
                         static_cast<std::size_t>(row_bytes));
         }
     }
     SDL_UnlockTexture(win.texture);
-    win.texture_shows_page = true;
+    run.texture_shows_page = true;
 }
 
 void count_frame(Clock::time_point started, Clock::time_point uploaded,
                  Clock::time_point flip_started, Clock::time_point flipped) {
-    Stats& s = win.stats;
+    Stats& s = run.stats;
     if (!s.enabled) return;
     if (s.frames == 0) {
         s.first = flipped;
@@ -233,7 +196,7 @@ void count_frame(Clock::time_point started, Clock::time_point uploaded,
 }
 
 void print_stats() {
-    const Stats& s = win.stats;
+    const Stats& s = run.stats;
     if (!s.enabled || s.frames < 2) return;
     const double seconds = Seconds(s.last - s.first).count();
     const double ms = 1000.0 / static_cast<double>(s.frames);
@@ -244,36 +207,14 @@ void print_stats() {
                  "%s); per frame %.3f ms converting and uploading, %.3f ms presenting, %.3f ms at "
                  "most\n",
                  s.frames, seconds, static_cast<double>(s.frames - 1) / seconds,
-                 info.name != nullptr ? info.name : "?", win.pacing.vsync ? "vsync" : "timer",
+                 info.name != nullptr ? info.name : "?", run.pacing.vsync ? "vsync" : "timer",
                  Seconds(s.upload).count() * ms, Seconds(s.flip).count() * ms,
                  Seconds(s.worst).count() * 1000.0);
     std::fprintf(stderr, "window: first frame presented at %.3f s since the epoch\n",
                  s.first_epoch);
 }
 
-// --- waiting for events ---
-
-// Waits until the window has an event to read or timeout_ms pass
-// (wait_for_ever: no limit).
-//
-// On X11 not with SDL_WaitEvent: while SDL waits, each event it queues makes
-// it send a wake-up message to the window over its second connection to the
-// X server. When that event ends the program (Esc, the close button), the
-// window is destroyed over the first connection at once, and the server may
-// read the destroy first: the wake-up then fails with BadWindow (X_SendEvent),
-// which Xlib's default handler turns into exit status 1. Waiting on the
-// connection itself sends nothing.
-void wait_for_events(int timeout_ms) {
-    if (win.x11_connection < 0) {
-        SDL_WaitEventTimeout(nullptr, timeout_ms);
-        return;
-    }
-    // Reads what Xlib already holds, which the descriptor no longer shows.
-    SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    pollfd connection{win.x11_connection, POLLIN, 0};
-    poll(&connection, 1, timeout_ms);
-}
+// --- the X server ---
 
 void find_x11_connection() {
     win.x11_connection = -1;
@@ -314,15 +255,6 @@ void destroy_window() {
     SDL_Quit();
 }
 
-// The user closed the window: the program ends here, cleanly, with status 0.
-[[noreturn]] void end_program() {
-    recorder::finish();
-    print_stats();
-    destroy_window();
-    std::fflush(stdout);
-    std::exit(0);
-}
-
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "%s: %s (%s); to run it without a display, use castrun %s\n",
                  program_name(), what, SDL_GetError(), program_name());
@@ -331,290 +263,6 @@ void destroy_window() {
 }
 
 // --- the window's own keys ---
-
-void toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    win.needs_repaint = true;
-}
-
-// Saves the shown page, the picture the window shows at the client's size,
-// under the next free name PROGRAM-NNN.png in the current directory.
-void save_screenshot() {
-    FileName name{};
-    std::string error;
-    if (graphics::save_screenshot(program_name(), name, error)) {
-        std::printf("saved %s\n", name.data());
-    } else {
-        std::printf("could not save the picture: %s\n", error.c_str());
-    }
-    std::fflush(stdout);
-}
-
-void toggle_overlay(bool controls) {
-    overlay::toggle(controls);
-}
-
-void toggle_recording() {
-    if (play_script() != nullptr) {
-        std::printf("no recording while a script plays\n");
-        std::fflush(stdout);
-        return;
-    }
-    recorder::toggle(program_name(), win.seed);
-}
-
-// True for a key the window keeps for itself; acts on its press.
-bool window_key(const SDL_KeyboardEvent& e) {
-    const SDL_Keycode sym = e.keysym.sym;
-    const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
-    const bool mine = sym == SDLK_F1 || sym == SDLK_F2 || sym == SDLK_F9 || sym == SDLK_F11 ||
-                      sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
-    if (!mine) return false;
-    if (e.type == SDL_KEYDOWN && e.repeat == 0) {
-        if (sym == SDLK_F12) {
-            save_screenshot();
-        } else if (sym == SDLK_F9) {
-            toggle_recording();
-        } else if (sym == SDLK_F1 || sym == SDLK_F2) {
-            toggle_overlay(sym == SDLK_F1);
-        } else {
-            toggle_fullscreen();
-        }
-    }
-    return true;
-}
-
-// --- keys ---
-
-// The virtual-key code of a key, 0 for none. Arrows, Space, Esc and the digit
-// row go by physical position; letters by the letter they type on the user's
-// layout, falling back to the position where the layout types no Latin letter.
-int virtual_key(const SDL_Keysym& key) {
-    switch (key.scancode) {
-        case SDL_SCANCODE_UP:
-            return vk::up;
-        case SDL_SCANCODE_DOWN:
-            return vk::down;
-        case SDL_SCANCODE_LEFT:
-            return vk::left;
-        case SDL_SCANCODE_RIGHT:
-            return vk::right;
-        case SDL_SCANCODE_SPACE:
-            return vk::space;
-        case SDL_SCANCODE_ESCAPE:
-            return vk::escape;
-        case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT:
-            return vk::shift;
-        case SDL_SCANCODE_LCTRL:
-        case SDL_SCANCODE_RCTRL:
-            return vk::ctrl;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            return 0x0D;
-        case SDL_SCANCODE_BACKSPACE:
-            return 0x08;
-        case SDL_SCANCODE_TAB:
-            return 0x09;
-        case SDL_SCANCODE_0:
-            return '0';
-        default:
-            break;
-    }
-    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9) {
-        return '1' + (key.scancode - SDL_SCANCODE_1);
-    }
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
-    if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z) {
-        return 'A' + (key.scancode - SDL_SCANCODE_A);
-    }
-    return 0;
-}
-
-// The extended code a special key queues after its 0, or 0 for none.
-int extended_code(SDL_Scancode scancode) {
-    switch (scancode) {
-        case SDL_SCANCODE_UP:
-            return 72;
-        case SDL_SCANCODE_DOWN:
-            return 80;
-        case SDL_SCANCODE_LEFT:
-            return 75;
-        case SDL_SCANCODE_RIGHT:
-            return 77;
-        case SDL_SCANCODE_HOME:
-            return 71;
-        case SDL_SCANCODE_END:
-            return 79;
-        case SDL_SCANCODE_PAGEUP:
-            return 73;
-        case SDL_SCANCODE_PAGEDOWN:
-            return 81;
-        case SDL_SCANCODE_INSERT:
-            return 82;
-        case SDL_SCANCODE_DELETE:
-            return 83;
-        default:
-            break;
-    }
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
-        return 59 + (scancode - SDL_SCANCODE_F1);
-    }
-    return 0;
-}
-
-// The code a control key queues; printable characters come as text events.
-int control_code(SDL_Scancode scancode) {
-    switch (scancode) {
-        case SDL_SCANCODE_ESCAPE:
-            return 27;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            return 13;
-        case SDL_SCANCODE_BACKSPACE:
-            return 8;
-        case SDL_SCANCODE_TAB:
-            return 9;
-        default:
-            return 0;
-    }
-}
-
-void set_held(int code, bool down) {
-    auto& n = win.holders[static_cast<std::size_t>(code)];
-    if (down) {
-        ++n;
-    } else if (n > 0) {  // guards a release whose press came before the window had focus
-        --n;
-    }
-    input.held[static_cast<std::size_t>(code)] = n > 0;
-}
-
-// Releases the code the scancode set at its press, even if the layout
-// changed meanwhile.
-void release_scancode(std::size_t i) {
-    if (win.vk_of_scancode[i] != 0) set_held(win.vk_of_scancode[i], false);
-    win.vk_of_scancode[i] = 0;
-    win.release_next_frame[i] = false;
-}
-
-// A new frame begins: the taps of the last one are released.
-void start_key_frame() {
-    for (std::size_t i = 0; i < win.release_next_frame.size(); ++i) {
-        if (win.release_next_frame[i]) release_scancode(i);
-    }
-    win.pressed_this_frame.fill(false);
-}
-
-// A typed key for the program's queue, noted for a recording.
-void queue_key(std::uint8_t code) {
-    input.push_key(code);
-    recorder::typed(code);
-}
-void queue_special(std::uint8_t extended) {
-    input.push_special(extended);
-    recorder::typed_special(extended);
-}
-
-void key_event(const SDL_KeyboardEvent& e) {
-    if (window_key(e)) return;
-    if (play_script() != nullptr) return;  // a script plays: the keys are its
-    const SDL_Scancode sc = e.keysym.scancode;
-    // Guards a scancode outside the table (SDL's range is fixed, a driver's may not be).
-    if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
-    const auto i = static_cast<std::size_t>(sc);
-    if (e.type == SDL_KEYUP) {
-        if (win.pressed_this_frame[i]) {
-            win.release_next_frame[i] = true;
-        } else {
-            release_scancode(i);
-        }
-        return;
-    }
-    if (e.repeat == 0 && win.vk_of_scancode[i] == 0) {
-        win.vk_of_scancode[i] = static_cast<std::uint8_t>(virtual_key(e.keysym));
-        if (win.vk_of_scancode[i] != 0) set_held(win.vk_of_scancode[i], true);
-        win.pressed_this_frame[i] = true;
-        win.release_next_frame[i] = false;
-    }
-    // Typed keys: auto-repeat queues again, as a keyboard's typematic does.
-    if (const int ext = extended_code(sc); ext != 0) {
-        queue_special(static_cast<std::uint8_t>(ext));
-    } else if (const int code = control_code(sc); code != 0) {
-        queue_key(static_cast<std::uint8_t>(code));
-    }
-}
-
-// Printable characters as the layout types them; a character beyond Latin-1
-// has no byte and is not queued.
-void text_event(const SDL_TextInputEvent& e) {
-    if (play_script() != nullptr) return;
-    const auto* s = reinterpret_cast<const unsigned char*>(e.text);
-    while (*s != 0) {
-        unsigned code = *s;
-        int extra = 0;
-        if (code >= 0xF0) {
-            code &= 0x07;
-            extra = 3;
-        } else if (code >= 0xE0) {
-            code &= 0x0F;
-            extra = 2;
-        } else if (code >= 0xC0) {
-            code &= 0x1F;
-            extra = 1;
-        }
-        ++s;
-        for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = code << 6 | (*s & 0x3F);
-        if (extra == 0 && code < 256) queue_key(static_cast<std::uint8_t>(code));
-    }
-}
-
-// Releases every held key: the window lost the keyboard, and the releases
-// will go to another window (without this a key would stay held for ever).
-void release_keys() {
-    win.vk_of_scancode.fill(0);
-    win.holders.fill(0);
-    win.pressed_this_frame.fill(false);
-    win.release_next_frame.fill(false);
-    input.held.fill(false);
-}
-
-// --- mouse ---
-
-int button_bit(int sdl_button) {
-    switch (sdl_button) {
-        case SDL_BUTTON_LEFT:
-            return 1;
-        case SDL_BUTTON_RIGHT:
-            return 2;
-        case SDL_BUTTON_MIDDLE:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
-// A mouse event at window point (wx, wy): kept when it falls on the picture.
-void mouse_at(int wx, int wy) {
-    if (play_script() != nullptr) return;  // a script plays: the pointer is its
-    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
-    SDL_GetWindowSize(win.window, &win_w, &win_h);
-    SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
-    if (win_w <= 0 || win_h <= 0) return;  // guards a window of no size: nothing to map
-    // Window points to output pixels (they differ on a high-density display).
-    const int px = static_cast<int>(std::int64_t{wx} * out_w / win_w);
-    const int py = static_cast<int>(std::int64_t{wy} * out_h / win_h);
-    int x = 0, y = 0;
-    const sdl::Box box = sdl::letterbox(out_w, out_h, win.width, win.height);
-    if (!sdl::to_client(box, win.width, win.height, px, py, x, y)) return;
-    input.mouse_x = x;
-    input.mouse_y = y;
-    input.mouse_buttons =
-        win.mouse_mask | (input.held[vk::shift] ? 8 : 0) | (input.held[vk::ctrl] ? 16 : 0);
-    input.mouse_seen = true;
-    recorder::mouse_event();
-}
 
 // --- the renderer ---
 
@@ -687,7 +335,7 @@ void create_renderer() {
     if (win.renderer == nullptr) fail("cannot draw into the window");
 }
 
-// --- events ---
+// --- the texture ---
 
 // The texture the shown page is converted into: scaled with nearest
 // filtering, and copied without blending (an ARGB texture blends by default,
@@ -700,81 +348,12 @@ void make_texture() {
     SDL_SetTextureBlendMode(win.texture, SDL_BLENDMODE_NONE);
 }
 
-void window_event(const SDL_WindowEvent& e) {
-    switch (e.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            end_program();
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            win.needs_repaint = true;
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            release_keys();
-            break;
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            start_pacing();  // another display, perhaps another refresh rate
-            break;
-        default:
-            break;
-    }
-}
-
-void handle(const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_QUIT:
-            end_program();
-        case SDL_WINDOWEVENT:
-            window_event(e.window);
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            key_event(e.key);
-            break;
-        case SDL_TEXTINPUT:
-            text_event(e.text);
-            break;
-        case SDL_MOUSEMOTION:
-            win.mouse_mask = (e.motion.state & SDL_BUTTON_LMASK ? 1 : 0) |
-                             (e.motion.state & SDL_BUTTON_RMASK ? 2 : 0) |
-                             (e.motion.state & SDL_BUTTON_MMASK ? 4 : 0);
-            mouse_at(e.motion.x, e.motion.y);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            win.mouse_mask |= button_bit(e.button.button);
-            mouse_at(e.button.x, e.button.y);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            win.mouse_mask &= ~button_bit(e.button.button);
-            mouse_at(e.button.x, e.button.y);
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            // The texture's contents (or the texture itself) are gone.
-            if (e.type == SDL_RENDER_DEVICE_RESET) {
-                SDL_DestroyTexture(win.texture);
-                make_texture();
-            }
-            win.texture_shows_page = false;
-            win.needs_repaint = true;
-            break;
-        default:
-            break;
-    }
-}
-
-void drain_events() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) handle(e);
-}
-
 // After an expose or a resize: the last picture again, without pacing.
 void repaint_if_needed() {
     if (!win.needs_repaint) return;
     win.needs_repaint = false;
     if (minimised()) return;
-    if (!win.texture_shows_page) upload_shown_page();
+    if (!run.texture_shows_page) upload_shown_page();
     show_texture();
     SDL_RenderPresent(win.renderer);
 }
@@ -784,31 +363,31 @@ void repaint_if_needed() {
 // seed that castrun needs to replay it.
 void choose_seed() {
     if (const char* seed = std::getenv("CAST_SEED"); seed != nullptr) {
-        win.seed = std::strtoull(seed, nullptr, 10);
+        run.seed = std::strtoull(seed, nullptr, 10);
     } else {
-        win.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) % 1000000000;
+        run.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) % 1000000000;
     }
-    fix_random_seed(win.seed);
+    fix_random_seed(run.seed);
 }
 
 // A frame boundary's input: the script's when one plays (the program ends
 // after its last frame, as castrun's run does), else the events', noted for
 // a recording.
 void take_frame_input() {
-    ++win.frames;
+    ++run.frames;
     const Clock::time_point now = Clock::now();
     overlay::count_frame(now);
     // What lies over the picture changed: show it again, from the page.
     if (overlay::changed(now)) {
-        win.texture_shows_page = false;
+        run.texture_shows_page = false;
         win.needs_repaint = true;
     }
-    if (win.player.script == nullptr) {
+    if (run.player.script == nullptr) {
         recorder::end_of_events(input);
         return;
     }
-    if (win.frames > win.play_frames) end_program();
-    win.player.apply(win.frames);
+    if (run.frames > run.play_frames) end_program();
+    run.player.apply(run.frames);
 }
 
 // A minimised window shows nothing, so the program waits here, at its frame
@@ -817,14 +396,14 @@ void take_frame_input() {
 // rests and when it resumes, with the frames run so far.
 void rest_while_minimised() {
     if (!minimised()) return;
-    if (win.stats.enabled) std::fprintf(stderr, "window: minimised after %ld frames\n", win.frames);
+    if (run.stats.enabled) std::fprintf(stderr, "window: minimised after %ld frames\n", run.frames);
     while (minimised()) {
         wait_for_events(wait_for_ever);
         drain_events();
     }
-    if (win.stats.enabled) std::fprintf(stderr, "window: restored after %ld frames\n", win.frames);
+    if (run.stats.enabled) std::fprintf(stderr, "window: restored after %ld frames\n", run.frames);
     win.needs_repaint = true;
-    win.pacing.next = Clock::now();  // the pace starts afresh, without a burst
+    run.pacing.next = Clock::now();  // the pace starts afresh, without a burst
 }
 
 void present_if_dirty() {
@@ -851,7 +430,83 @@ void skip_system_compose_table() {
 
 }  // namespace
 
-namespace backend {
+const char* program_name() {
+    return program_invocation_short_name;
+}
+
+void start_pacing() {
+    Pacing& p = run.pacing;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(win.window);
+    const int hz =
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    SDL_RendererInfo info{};
+    const bool vsync_given =
+        SDL_GetRendererInfo(win.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    p.vsync = hz > 0 && vsync_given;
+    p.refresh_period = period_of(hz > 0 ? hz : fallback_refresh_hz);
+    p.period =
+        p.vsync ? std::chrono::duration_cast<Clock::duration>(p.refresh_period * vsync_net_fraction)
+                : p.refresh_period;
+    p.next = Clock::now();
+    p.block_frames = 0;
+}
+
+// The user closed the window: the program ends here, cleanly, with status 0.
+[[noreturn]] void end_program() {
+    recorder::finish();
+    print_stats();
+    destroy_window();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    win.needs_repaint = true;
+}
+
+// Saves the shown page, the picture the window shows at the client's size,
+// under the next free name PROGRAM-NNN.png in the current directory.
+void save_screenshot() {
+    FileName name{};
+    std::string error;
+    if (graphics::save_screenshot(program_name(), name, error)) {
+        std::printf("saved %s\n", name.data());
+    } else {
+        std::printf("could not save the picture: %s\n", error.c_str());
+    }
+    std::fflush(stdout);
+}
+
+void toggle_overlay(bool controls) {
+    overlay::toggle(controls);
+}
+
+void toggle_recording() {
+    if (play_script() != nullptr) {
+        std::printf("no recording while a script plays\n");
+        std::fflush(stdout);
+        return;
+    }
+    recorder::toggle(program_name(), run.seed);
+}
+
+void renderer_reset(bool device) {
+    if (device) {
+        SDL_DestroyTexture(win.texture);
+        make_texture();
+    }
+    run.texture_shows_page = false;
+    win.needs_repaint = true;
+}
+
+}  // namespace graphics::sdl
+
+namespace graphics::backend {
+
+using namespace graphics::sdl;
 
 void open(const char* title, int width, int height) {
     // SDL's memory, set before its first call: its large blocks (above all
@@ -882,13 +537,15 @@ void open(const char* title, int width, int height) {
         fail("no display to open a window on");
     }
     win = Window{};
+    run = Run{};
+    reset_input();
     win.width = width;
     win.height = height;
-    win.stats.enabled = std::getenv("CAST_WINDOW_STATS") != nullptr;
+    run.stats.enabled = std::getenv("CAST_WINDOW_STATS") != nullptr;
     choose_seed();
     overlay::start(Clock::now());
-    win.player.script = play_script();
-    win.play_frames = win.player.script != nullptr ? win.player.script->frames() : 0;
+    run.player.script = play_script();
+    run.play_frames = run.player.script != nullptr ? run.player.script->frames() : 0;
     std::string no_history;
     recorder::start_history(no_history);  // without it F9 says it cannot record
     win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -912,9 +569,9 @@ void close() {
 }
 
 void present() {
-    win.presented_since_pump = true;
+    run.presented_since_pump = true;
     if (minimised()) {  // nothing to show, but the loop keeps its pace
-        win.pacing.block_frames = 0;
+        run.pacing.block_frames = 0;
         wait_turn();
         return;
     }
@@ -934,8 +591,8 @@ void pump() {
     present_if_dirty();  // drawing on the shown page reaches the window here
     // A loop that only polls keys waits here for an event, briefly, instead
     // of spinning a core.
-    if (!win.presented_since_pump) wait_for_events(idle_wait_ms);
-    win.presented_since_pump = false;
+    if (!run.presented_since_pump) wait_for_events(idle_wait_ms);
+    run.presented_since_pump = false;
     start_key_frame();
     drain_events();
     rest_while_minimised();
@@ -950,6 +607,4 @@ void wait_for_key() {
     repaint_if_needed();
 }
 
-}  // namespace backend
-
-}  // namespace graphics
+}  // namespace graphics::backend

@@ -1,0 +1,387 @@
+// The real window's input: the event pump, and the system's keyboard and
+// mouse events turned into the canvas's input state. The window's own keys
+// (F1, F2, F9, F11, F12, Alt+Enter) are caught here and acted on by the
+// presenting side (sdl_backend.cpp); with --play the program's input comes
+// from the script instead, and the keyboard and mouse are ignored.
+#include <SDL.h>
+#include <poll.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/canvas.h"
+#include "graphics/recorder.h"
+#include "graphics/sdl_backend.h"
+#include "graphics/sdl_window.h"
+#include "graphics/session.h"
+#include "graphics/window.h"
+
+namespace graphics::sdl {
+
+namespace {
+
+// What the input keeps between events.
+struct Keys {
+    // Held keys: the virtual-key code each scancode set when it went down (0
+    // for none), and how many keys down hold each code (both Shifts are 0x10).
+    std::array<std::uint8_t, SDL_NUM_SCANCODES> vk_of_scancode{};
+    std::array<std::uint8_t, 256> holders{};
+    // A key pressed and released between two frame boundaries still counts
+    // as held for one frame: its release waits for the next boundary, so a
+    // quick tap is never lost to a loop that polls once per frame.
+    std::array<bool, SDL_NUM_SCANCODES> pressed_this_frame{};
+    std::array<bool, SDL_NUM_SCANCODES> release_next_frame{};
+    int mouse_mask = 0;  // buttons down as 1 left, 2 right, 4 middle
+};
+
+Keys keys;
+
+// True for a key the window keeps for itself; acts on its press.
+bool window_key(const SDL_KeyboardEvent& e) {
+    const SDL_Keycode sym = e.keysym.sym;
+    const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+    const bool mine = sym == SDLK_F1 || sym == SDLK_F2 || sym == SDLK_F9 || sym == SDLK_F11 ||
+                      sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
+    if (!mine) return false;
+    if (e.type == SDL_KEYDOWN && e.repeat == 0) {
+        if (sym == SDLK_F12) {
+            save_screenshot();
+        } else if (sym == SDLK_F9) {
+            toggle_recording();
+        } else if (sym == SDLK_F1 || sym == SDLK_F2) {
+            toggle_overlay(sym == SDLK_F1);
+        } else {
+            toggle_fullscreen();
+        }
+    }
+    return true;
+}
+
+// --- keys ---
+
+// The virtual-key code of a key, 0 for none. Arrows, Space, Esc and the digit
+// row go by physical position; letters by the letter they type on the user's
+// layout, falling back to the position where the layout types no Latin letter.
+int virtual_key(const SDL_Keysym& key) {
+    switch (key.scancode) {
+        case SDL_SCANCODE_UP:
+            return vk::up;
+        case SDL_SCANCODE_DOWN:
+            return vk::down;
+        case SDL_SCANCODE_LEFT:
+            return vk::left;
+        case SDL_SCANCODE_RIGHT:
+            return vk::right;
+        case SDL_SCANCODE_SPACE:
+            return vk::space;
+        case SDL_SCANCODE_ESCAPE:
+            return vk::escape;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+            return vk::shift;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+            return vk::ctrl;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return 0x0D;
+        case SDL_SCANCODE_BACKSPACE:
+            return 0x08;
+        case SDL_SCANCODE_TAB:
+            return 0x09;
+        case SDL_SCANCODE_0:
+            return '0';
+        default:
+            break;
+    }
+    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9) {
+        return '1' + (key.scancode - SDL_SCANCODE_1);
+    }
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
+    if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z) {
+        return 'A' + (key.scancode - SDL_SCANCODE_A);
+    }
+    return 0;
+}
+
+// The extended code a special key queues after its 0, or 0 for none.
+int extended_code(SDL_Scancode scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_UP:
+            return 72;
+        case SDL_SCANCODE_DOWN:
+            return 80;
+        case SDL_SCANCODE_LEFT:
+            return 75;
+        case SDL_SCANCODE_RIGHT:
+            return 77;
+        case SDL_SCANCODE_HOME:
+            return 71;
+        case SDL_SCANCODE_END:
+            return 79;
+        case SDL_SCANCODE_PAGEUP:
+            return 73;
+        case SDL_SCANCODE_PAGEDOWN:
+            return 81;
+        case SDL_SCANCODE_INSERT:
+            return 82;
+        case SDL_SCANCODE_DELETE:
+            return 83;
+        default:
+            break;
+    }
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
+        return 59 + (scancode - SDL_SCANCODE_F1);
+    }
+    return 0;
+}
+
+// The code a control key queues; printable characters come as text events.
+int control_code(SDL_Scancode scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_ESCAPE:
+            return 27;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return 13;
+        case SDL_SCANCODE_BACKSPACE:
+            return 8;
+        case SDL_SCANCODE_TAB:
+            return 9;
+        default:
+            return 0;
+    }
+}
+
+void set_held(int code, bool down) {
+    auto& n = keys.holders[static_cast<std::size_t>(code)];
+    if (down) {
+        ++n;
+    } else if (n > 0) {  // guards a release whose press came before the window had focus
+        --n;
+    }
+    input.held[static_cast<std::size_t>(code)] = n > 0;
+}
+
+// Releases the code the scancode set at its press, even if the layout
+// changed meanwhile.
+void release_scancode(std::size_t i) {
+    if (keys.vk_of_scancode[i] != 0) set_held(keys.vk_of_scancode[i], false);
+    keys.vk_of_scancode[i] = 0;
+    keys.release_next_frame[i] = false;
+}
+
+// A typed key for the program's queue, noted for a recording.
+void queue_key(std::uint8_t code) {
+    input.push_key(code);
+    recorder::typed(code);
+}
+void queue_special(std::uint8_t extended) {
+    input.push_special(extended);
+    recorder::typed_special(extended);
+}
+
+void key_event(const SDL_KeyboardEvent& e) {
+    if (window_key(e)) return;
+    if (play_script() != nullptr) return;  // a script plays: the keys are its
+    const SDL_Scancode sc = e.keysym.scancode;
+    // Guards a scancode outside the table (SDL's range is fixed, a driver's may not be).
+    if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+    const auto i = static_cast<std::size_t>(sc);
+    if (e.type == SDL_KEYUP) {
+        if (keys.pressed_this_frame[i]) {
+            keys.release_next_frame[i] = true;
+        } else {
+            release_scancode(i);
+        }
+        return;
+    }
+    if (e.repeat == 0 && keys.vk_of_scancode[i] == 0) {
+        keys.vk_of_scancode[i] = static_cast<std::uint8_t>(virtual_key(e.keysym));
+        if (keys.vk_of_scancode[i] != 0) set_held(keys.vk_of_scancode[i], true);
+        keys.pressed_this_frame[i] = true;
+        keys.release_next_frame[i] = false;
+    }
+    // Typed keys: auto-repeat queues again, as a keyboard's typematic does.
+    if (const int ext = extended_code(sc); ext != 0) {
+        queue_special(static_cast<std::uint8_t>(ext));
+    } else if (const int code = control_code(sc); code != 0) {
+        queue_key(static_cast<std::uint8_t>(code));
+    }
+}
+
+// Printable characters as the layout types them; a character beyond Latin-1
+// has no byte and is not queued.
+void text_event(const SDL_TextInputEvent& e) {
+    if (play_script() != nullptr) return;
+    const auto* s = reinterpret_cast<const unsigned char*>(e.text);
+    while (*s != 0) {
+        unsigned code = *s;
+        int extra = 0;
+        if (code >= 0xF0) {
+            code &= 0x07;
+            extra = 3;
+        } else if (code >= 0xE0) {
+            code &= 0x0F;
+            extra = 2;
+        } else if (code >= 0xC0) {
+            code &= 0x1F;
+            extra = 1;
+        }
+        ++s;
+        for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = code << 6 | (*s & 0x3F);
+        if (extra == 0 && code < 256) queue_key(static_cast<std::uint8_t>(code));
+    }
+}
+
+// Releases every held key: the window lost the keyboard, and the releases
+// will go to another window (without this a key would stay held for ever).
+void release_keys() {
+    keys.vk_of_scancode.fill(0);
+    keys.holders.fill(0);
+    keys.pressed_this_frame.fill(false);
+    keys.release_next_frame.fill(false);
+    input.held.fill(false);
+}
+
+// --- mouse ---
+
+int button_bit(int sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// A mouse event at window point (wx, wy): kept when it falls on the picture.
+void mouse_at(int wx, int wy) {
+    if (play_script() != nullptr) return;  // a script plays: the pointer is its
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(win.window, &win_w, &win_h);
+    SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
+    if (win_w <= 0 || win_h <= 0) return;  // guards a window of no size: nothing to map
+    // Window points to output pixels (they differ on a high-density display).
+    const int px = static_cast<int>(std::int64_t{wx} * out_w / win_w);
+    const int py = static_cast<int>(std::int64_t{wy} * out_h / win_h);
+    int x = 0, y = 0;
+    const sdl::Box box = sdl::letterbox(out_w, out_h, win.width, win.height);
+    if (!sdl::to_client(box, win.width, win.height, px, py, x, y)) return;
+    input.mouse_x = x;
+    input.mouse_y = y;
+    input.mouse_buttons =
+        keys.mouse_mask | (input.held[vk::shift] ? 8 : 0) | (input.held[vk::ctrl] ? 16 : 0);
+    input.mouse_seen = true;
+    recorder::mouse_event();
+}
+
+// --- events ---
+
+void window_event(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            end_program();
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            win.needs_repaint = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            release_keys();
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            start_pacing();  // another display, perhaps another refresh rate
+            break;
+        default:
+            break;
+    }
+}
+
+void handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            end_program();
+        case SDL_WINDOWEVENT:
+            window_event(e.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            key_event(e.key);
+            break;
+        case SDL_TEXTINPUT:
+            text_event(e.text);
+            break;
+        case SDL_MOUSEMOTION:
+            keys.mouse_mask = (e.motion.state & SDL_BUTTON_LMASK ? 1 : 0) |
+                              (e.motion.state & SDL_BUTTON_RMASK ? 2 : 0) |
+                              (e.motion.state & SDL_BUTTON_MMASK ? 4 : 0);
+            mouse_at(e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            keys.mouse_mask |= button_bit(e.button.button);
+            mouse_at(e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            keys.mouse_mask &= ~button_bit(e.button.button);
+            mouse_at(e.button.x, e.button.y);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            renderer_reset(e.type == SDL_RENDER_DEVICE_RESET);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void reset_input() {
+    keys = Keys{};
+}
+
+// --- waiting for events ---
+
+// Waits until the window has an event to read or timeout_ms pass
+// (wait_for_ever: no limit).
+//
+// On X11 not with SDL_WaitEvent: while SDL waits, each event it queues makes
+// it send a wake-up message to the window over its second connection to the
+// X server. When that event ends the program (Esc, the close button), the
+// window is destroyed over the first connection at once, and the server may
+// read the destroy first: the wake-up then fails with BadWindow (X_SendEvent),
+// which Xlib's default handler turns into exit status 1. Waiting on the
+// connection itself sends nothing.
+void wait_for_events(int timeout_ms) {
+    if (win.x11_connection < 0) {
+        SDL_WaitEventTimeout(nullptr, timeout_ms);
+        return;
+    }
+    // Reads what Xlib already holds, which the descriptor no longer shows.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd connection{win.x11_connection, POLLIN, 0};
+    poll(&connection, 1, timeout_ms);
+}
+
+// A new frame begins: the taps of the last one are released.
+void start_key_frame() {
+    for (std::size_t i = 0; i < keys.release_next_frame.size(); ++i) {
+        if (keys.release_next_frame[i]) release_scancode(i);
+    }
+    keys.pressed_this_frame.fill(false);
+}
+
+void drain_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) handle(e);
+}
+
+}  // namespace graphics::sdl

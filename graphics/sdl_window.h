@@ -1,0 +1,51 @@
+// What the real window's two halves share: sdl_backend.cpp opens the window,
+// presents, paces and closes it; sdl_input.cpp pumps its events and turns the
+// keyboard and the mouse into the canvas's input state. Included by those two
+// files only.
+#pragma once
+
+#include <SDL.h>
+
+namespace graphics::sdl {
+
+constexpr int wait_for_ever = -1;  // wait_for_events with no time limit
+
+// The window as both halves see it.
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;   // client size
+    bool needs_repaint = false;  // exposed or resized: show the texture again
+    int x11_connection = -1;     // the X server connection's descriptor, -1 on another driver
+};
+
+extern Window win;
+
+// --- sdl_backend.cpp: the window and presenting ---
+
+const char* program_name();
+// The user closed the window: the program ends here, cleanly, with status 0.
+[[noreturn]] void end_program();
+// The window moved to another display, perhaps with another refresh rate.
+void start_pacing();
+// The texture's contents are gone, or with the device the texture itself.
+void renderer_reset(bool device);
+// The window's own keys.
+void toggle_fullscreen();
+void save_screenshot();
+void toggle_overlay(bool controls);
+void toggle_recording();
+
+// --- sdl_input.cpp: the event pump, keys and mouse ---
+
+// A new window: no key or button is held.
+void reset_input();
+// Waits until the window has an event to read or timeout_ms pass.
+void wait_for_events(int timeout_ms);
+// Handles every event waiting.
+void drain_events();
+// A new frame begins: the taps of the last one are released.
+void start_key_frame();
+
+}  // namespace graphics::sdl
