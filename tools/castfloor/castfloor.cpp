@@ -2,12 +2,13 @@
 // program, the same number of plot_block squares, rectangles, plot_pixel
 // stores and vertical lines as it makes per frame (counted over its bench.sh
 // run), drawn through the window layer on the memory backend, with its page
-// flip and clear and no scene work. And, with --peer, naive renderers of the
-// same kind that write a 32-bit page of their own directly, to set the
-// programs' speed beside. Prints the CPU time per frame.
+// flip and clear and no scene work. And, with --peer, the program's own
+// picture drawn plainly over the same run (peers.h), with --floor storing
+// only a bare 2 x 2 square per big pixel. Prints the CPU time per frame.
 //
 //   castfloor PROGRAM [--frames N]
-//   castfloor --peer grid|heightmap|heightmap-full [--frames N]
+//   castfloor --peer blockcast|voxelgrid|voxelmouse [--floor] [--script FILE]
+//             [--seed N] [--frames N]
 #include <time.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@
 #include "graphics/memory_backend.h"
 #include "graphics/script.h"
 #include "graphics/window.h"
+#include "tools/castfloor/peers.h"
 
 namespace {
 
@@ -126,144 +131,88 @@ double run_floor(const Floor& f, int frames) {
     return cpu_seconds() - start;
 }
 
-// --- naive peers: a 32-bit page of their own, written directly ---
+// --- the peers: the program's own picture, drawn plainly (peers.h) ---
 
-constexpr int grid = 64;
-
-struct Terrain {
-    std::array<std::array<double, grid>, grid> height{};
-    std::array<std::array<std::uint32_t, grid>, grid> colour{};
-};
-
-Terrain make_terrain() {
-    Terrain t;
-    for (int x = 0; x < grid; ++x) {
-        for (int y = 0; y < grid; ++y) {
-            const double dx = x - 32, dy = y - 32;
-            t.height[x][y] = 40 * std::exp(-(dx * dx + dy * dy) / 200.0);
-            t.colour[x][y] = 0x204000u + static_cast<std::uint32_t>(t.height[x][y]) * 0x010400u;
-        }
+// Reads the script the program's run takes; an empty name is no input.
+bool read_script(const std::string& path, graphics::Script& script) {
+    if (path.empty()) return true;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        std::fprintf(stderr, "castfloor: cannot read the script %s\n", path.c_str());
+        return false;
     }
-    return t;
+    std::string problem;
+    auto parsed = graphics::parse_script(text.str(), problem);
+    if (!parsed) {
+        std::fprintf(stderr, "castfloor: %s: %s\n", path.c_str(), problem.c_str());
+        return false;
+    }
+    script = std::move(*parsed);
+    return true;
 }
 
-// A textured grid raycaster, 320 x 240 big pixels of 2 x 2 on a 640 x 480 page.
-void peer_grid(std::vector<std::uint32_t>& page, double angle, const std::vector<std::uint8_t>& map,
-               const std::vector<std::uint32_t>& texture) {
-    const double px = 32.5, py = 32.5;
-    for (int col = 0; col < 320; ++col) {
-        const double a = angle + (col - 160) * 0.003;
-        const double dx = std::cos(a), dy = std::sin(a);
-        int mx = 32, my = 32;
-        const double ddx = std::abs(1 / dx), ddy = std::abs(1 / dy);
-        const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-        double tx = (dx < 0 ? px - mx : mx + 1 - px) * ddx,
-               ty = (dy < 0 ? py - my : my + 1 - py) * ddy;
-        bool side = false;
-        while (map[static_cast<std::size_t>(my * grid + mx)] == 0) {
-            if (tx < ty) {
-                tx += ddx;
-                mx += sx;
-                side = false;
-            } else {
-                ty += ddy;
-                my += sy;
-                side = true;
-            }
+// The CPU seconds of the peer's frames over the program's recorded path.
+double run_peer(const std::string& name, castfloor::Square square, const graphics::Script& script,
+                int frames, std::uint64_t seed) {
+    std::uint32_t sink = 0;  // reads each finished page, so that its stores stay
+    double seconds = 0;
+    if (name == "blockcast") {
+        auto scene = std::make_unique<castfloor::BlockcastScene>();
+        castfloor::record(script, frames, seed, *scene);
+        castfloor::Page page(640, 480);
+        castfloor::BlockcastCarry carry;
+        const double start = cpu_seconds();
+        for (const auto& viewer : scene->path) {
+            castfloor::blockcast_frame(scene->world, viewer, carry, page, square);
+            sink += page.pixels[sink % page.pixels.size()];
         }
-        const double dist = (side ? ty - ddy : tx - ddx) * std::cos(a - angle);
-        const int h = static_cast<int>(240 / dist);
-        const int top = 120 - h / 2, bottom = 120 + h / 2;
-        const double hit = side ? px + dist * dx : py + dist * dy;
-        const int u = static_cast<int>((hit - std::floor(hit)) * 64);
-        for (int y = 0; y < 240; ++y) {
-            std::uint32_t c = 0x303030;
-            if (y >= bottom)
-                c = 0x605040;
-            else if (y >= top)
-                c = texture[static_cast<std::size_t>(u * 64 + (y - top) * 64 / (bottom - top))];
-            std::uint32_t* p = page.data() + static_cast<std::size_t>(2 * y) * 640 + 2 * col;
-            p[0] = p[1] = p[640] = p[641] = c;
+        seconds = cpu_seconds() - start;
+    } else if (name == "voxelgrid") {
+        auto scene = std::make_unique<castfloor::VoxelgridScene>();
+        castfloor::record(script, frames, seed, *scene);
+        castfloor::Page page(640, 480);
+        const double start = cpu_seconds();
+        for (const auto& viewer : scene->path) {
+            castfloor::voxelgrid_frame(scene->world, viewer, page, square);
+            sink += page.pixels[sink % page.pixels.size()];
         }
+        seconds = cpu_seconds() - start;
+    } else {
+        auto scene = std::make_unique<castfloor::VoxelmouseScene>();
+        castfloor::record(script, frames, seed, *scene);
+        castfloor::Page page(800, 600);
+        const double start = cpu_seconds();
+        for (std::size_t i = 0; i < scene->path.size(); ++i) {
+            castfloor::voxelmouse_frame(scene->world, scene->path[i], scene->pointer_y[i], page);
+            sink += page.pixels[sink % page.pixels.size()];
+        }
+        seconds = cpu_seconds() - start;
     }
-}
-
-// A height-map renderer: each column marches `steps` samples and stacks
-// pixels of `size` x `size` upward while the sample lies below the terrain.
-void peer_heightmap(std::vector<std::uint32_t>& page, int width, int columns, int rows, int steps,
-                    int size, double angle, const Terrain& t) {
-    if (size == 1) std::fill(page.begin(), page.end(), 0u);
-    for (int col = 0; col < columns; ++col) {
-        const double a = angle + (col - columns / 2) * (1.0 / columns);
-        const double dx = std::cos(a), dy = std::sin(a);
-        double x = 32.5, y = 10.5, z = 60, slope = -0.5;
-        int row = rows - 1;
-        const double pixel_slope = 1.0 / rows * 2;
-        for (int s = 0; s < steps && row >= 0; ++s) {
-            x += dx;
-            y += dy;
-            z += slope;
-            const int cx = static_cast<int>(x) & (grid - 1), cy = static_cast<int>(y) & (grid - 1);
-            while (z < t.height[cx][cy] && row >= 0) {
-                std::uint32_t* p =
-                    page.data() + static_cast<std::size_t>(row * size) * width + col * size;
-                for (int j = 0; j < size; ++j)
-                    for (int i = 0; i < size; ++i) p[j * width + i] = t.colour[cx][cy];
-                --row;
-                slope += pixel_slope;
-                z += s * pixel_slope;
-            }
-        }
-        for (; size > 1 && row >= 0; --row) {
-            std::uint32_t* p =
-                page.data() + static_cast<std::size_t>(row * size) * width + col * size;
-            p[0] = p[1] = p[width] = p[width + 1] = 0x8080FF;
-        }
-    }
-}
-
-double run_peer(const std::string& name, int frames) {
-    std::vector<std::uint32_t> page(800 * 600);
-    std::vector<std::uint8_t> map(grid * grid, 0);
-    for (int i = 0; i < grid; ++i) {
-        map[static_cast<std::size_t>(i)] = map[static_cast<std::size_t>(63 * grid + i)] = 1;
-        map[static_cast<std::size_t>(i * grid)] = map[static_cast<std::size_t>(i * grid + 63)] = 1;
-    }
-    for (int i = 0; i < 300; ++i) map[static_cast<std::size_t>(std::rand() % (grid * grid))] = 1;
-    map[32 * grid + 32] = 0;
-    std::vector<std::uint32_t> texture(64 * 64);
-    for (std::size_t i = 0; i < texture.size(); ++i)
-        texture[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
-    const Terrain terrain = make_terrain();
-    std::uint32_t sink = 0;
-    const double start = cpu_seconds();
-    for (int f = 0; f < frames; ++f) {
-        const double angle = f * 0.01;
-        if (name == "grid") {
-            peer_grid(page, angle, map, texture);
-        } else if (name == "heightmap") {
-            peer_heightmap(page, 640, 320, 200, 129, 2, angle, terrain);
-        } else {
-            peer_heightmap(page, 800, 799, 599, 257, 1, angle, terrain);
-        }
-        sink += page[static_cast<std::size_t>(f % 1000)];
-    }
-    const double seconds = cpu_seconds() - start;
-    if (sink == 1) std::puts("");  // keeps the pages' stores alive
+    if (sink == 1) std::puts("");
     return seconds;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string name, peer;
+    std::string name, peer, script_path;
     int frames = 2000;
+    std::uint64_t seed = 1;
+    bool bare = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--frames" && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
         } else if (arg == "--peer" && i + 1 < argc) {
             peer = argv[++i];
+        } else if (arg == "--script" && i + 1 < argc) {
+            script_path = argv[++i];
+        } else if (arg == "--seed" && i + 1 < argc) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--floor") {
+            bare = true;
         } else {
             name = arg;
         }
@@ -271,21 +220,29 @@ int main(int argc, char** argv) {
     if (frames <= 0) frames = 1;
     double seconds = 0;
     if (!peer.empty()) {
-        if (peer != "grid" && peer != "heightmap" && peer != "heightmap-full") {
+        if (peer != "blockcast" && peer != "voxelgrid" && peer != "voxelmouse") {
             std::fprintf(stderr, "castfloor: unknown peer '%s'\n", peer.c_str());
             return 2;
         }
-        seconds = run_peer(peer, frames);
-        name = "peer " + peer;
+        if (bare && peer == "voxelmouse") {
+            std::fprintf(stderr, "castfloor: voxelmouse paints single pixels: it has no floor\n");
+            return 2;
+        }
+        graphics::Script script;
+        if (!read_script(script_path, script)) return 2;
+        seconds = run_peer(peer, bare ? castfloor::Square::bare : castfloor::Square::full, script,
+                           frames, seed);
+        name = (bare ? "floor " : "peer ") + peer;
     } else {
         const Floor* floor = nullptr;
         for (const Floor& f : floors) {
             if (name == f.program) floor = &f;
         }
         if (floor == nullptr) {
-            std::fprintf(
-                stderr,
-                "usage: castfloor PROGRAM|--peer grid|heightmap|heightmap-full [--frames N]\n");
+            std::fprintf(stderr,
+                         "usage: castfloor PROGRAM [--frames N]\n"
+                         "       castfloor --peer blockcast|voxelgrid|voxelmouse [--floor] "
+                         "[--script FILE] [--seed N] [--frames N]\n");
             return 2;
         }
         seconds = run_floor(*floor, frames);
