@@ -528,6 +528,9 @@ void open(const char* title, int width, int height) {
     skip_system_compose_table();
 #endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("no display to open a window on");
+    // Game controllers, where the system has them: without, the keyboard and
+    // the mouse alone, as before.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // SDL falls back to drivers that show nothing (offscreen, dummy) where
     // there is no display: the program would run unseen and unstoppable.
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -1,15 +1,18 @@
-// The real window's input: the event pump, and the system's keyboard and
-// mouse events turned into the canvas's input state. The window's own keys
+// The real window's input: the event pump, and the system's keyboard, mouse
+// and game controller events turned into the canvas's input state. The window's own keys
 // (F1, F2, F9, F11, F12, Alt+Enter) are caught here and acted on by the
 // presenting side (sdl_backend.cpp); with --play the program's input comes
 // from the script instead, and the keyboard and mouse are ignored.
 #include <SDL.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/bindings.h"
 #include "graphics/canvas.h"
 #include "graphics/recorder.h"
 #include "graphics/sdl_backend.h"
@@ -182,6 +185,265 @@ void queue_special(std::uint8_t extended) {
     recorder::typed_special(extended);
 }
 
+// --- game controllers ---
+//
+// A controller's buttons hold or type the program's keys as the mapping made
+// from its table says (graphics/bindings.h); the left stick pushed past
+// half way holds the arrows as the d-pad does, the triggers pressed past
+// half way are buttons; the right stick moves the pointer. A button held
+// holds its key exactly as a key of the keyboard would, with the same
+// holder count, so keyboard and controller together hold a key once, and a
+// tap within one frame is still held for that frame.
+
+constexpr int max_controllers = 4;
+// Sources of a key: the buttons by their number in the standard mapping
+// (bindings::Pad), then the left stick's four directions.
+constexpr int stick_up = bindings::pad_buttons;
+constexpr int source_count = stick_up + 4;
+constexpr double press_depth = 0.5;         // a stick or trigger past this holds
+constexpr double pointer_dead_zone = 0.15;  // the right stick rests within this
+constexpr double pointer_speed = 12;        // pixels per frame at full deflection
+
+struct Controller {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    std::array<bool, source_count> down{};
+    std::array<bool, source_count> pressed_this_frame{};
+    std::array<bool, source_count> release_next_frame{};
+};
+
+struct Controllers {
+    bindings::Mapping mapping;
+    std::array<Controller, max_controllers> pads{};
+    int mouse_mask = 0;  // mouse buttons their buttons hold
+    // The pointer the right stick moves, in client pixels; it starts where
+    // the last mouse event was, or in the middle.
+    double pointer_x = 0, pointer_y = 0;
+    bool pointer_placed = false;
+    bool stick_due = false;  // the frame's pointer step is still to come
+};
+
+Controllers pads;
+
+// A mouse event at client pixel (x, y) with the buttons held now.
+void mouse_event(int x, int y) {
+    input.mouse_x = x;
+    input.mouse_y = y;
+    input.mouse_buttons = keys.mouse_mask | pads.mouse_mask | (input.held[vk::shift] ? 8 : 0) |
+                          (input.held[vk::ctrl] ? 16 : 0);
+    input.mouse_seen = true;
+    pads.pointer_x = x;
+    pads.pointer_y = y;
+    pads.pointer_placed = true;
+    recorder::mouse_event();
+}
+
+// A mouse event from the controller, at its pointer.
+void pad_mouse_event() {
+    if (!pads.pointer_placed) {
+        pads.pointer_x = input.mouse_seen ? input.mouse_x : win.width / 2;
+        pads.pointer_y = input.mouse_seen ? input.mouse_y : win.height / 2;
+    }
+    mouse_event(static_cast<int>(pads.pointer_x), static_cast<int>(pads.pointer_y));
+}
+
+// The binding a source drives: the left stick's directions are the d-pad's.
+const bindings::Binding* binding_of(int source) {
+    const int button = source >= stick_up
+                           ? static_cast<int>(bindings::Pad::dpad_up) + (source - stick_up)
+                           : source;
+    return pads.mapping.of(static_cast<bindings::Pad>(button));
+}
+
+void act(int source, bool down) {
+    if (source == static_cast<int>(bindings::Pad::start)) {
+        if (down) toggle_overlay(true);  // the controls, as F1 shows them
+        return;
+    }
+    const bindings::Binding* b = binding_of(source);
+    if (b == nullptr) return;
+    switch (b->kind) {
+        case bindings::Kind::held:
+            set_held(b->code, down);
+            break;
+        case bindings::Kind::typed:
+            if (!down) break;
+            if (b->code >= typed_special(0)) {
+                queue_special(static_cast<std::uint8_t>(b->code - typed_special(0)));
+            } else {
+                queue_key(static_cast<std::uint8_t>(b->code));
+            }
+            break;
+        case bindings::Kind::mouse_button:
+            pads.mouse_mask = down ? pads.mouse_mask | b->code : pads.mouse_mask & ~b->code;
+            pad_mouse_event();
+            break;
+        case bindings::Kind::pointer:
+            break;
+    }
+}
+
+void press(Controller& c, int source, bool down) {
+    const auto i = static_cast<std::size_t>(source);
+    if (down == c.down[i]) {
+        if (down) c.release_next_frame[i] = false;  // pressed again within the frame
+        return;
+    }
+    if (down) {
+        c.down[i] = true;
+        c.pressed_this_frame[i] = true;
+        c.release_next_frame[i] = false;
+        act(source, true);
+    } else if (c.pressed_this_frame[i]) {
+        c.release_next_frame[i] = true;  // a tap: let go at the next frame
+    } else {
+        c.down[i] = false;
+        act(source, false);
+    }
+}
+
+// Lets go of everything a controller holds, at once.
+void release_controller(Controller& c) {
+    for (int source = 0; source < source_count; ++source) {
+        if (c.down[static_cast<std::size_t>(source)]) {
+            c.down[static_cast<std::size_t>(source)] = false;
+            act(source, false);
+        }
+    }
+    c.pressed_this_frame.fill(false);
+    c.release_next_frame.fill(false);
+}
+
+Controller* controller_of(SDL_JoystickID id) {
+    for (Controller& c : pads.pads) {
+        if (c.controller != nullptr && c.id == id) return &c;
+    }
+    return nullptr;
+}
+
+// Plugged in, before or while the program runs: it works at once.
+void controller_added(int device) {
+    if (controller_of(SDL_JoystickGetDeviceInstanceID(device)) != nullptr) return;
+    for (Controller& c : pads.pads) {
+        if (c.controller != nullptr) continue;
+        c = Controller{};
+        c.controller = SDL_GameControllerOpen(device);
+        if (c.controller != nullptr) {
+            c.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.controller));
+        }
+        return;
+    }
+}
+
+// Unplugged: every key it held is let go, unless the keyboard holds it too.
+void controller_removed(SDL_JoystickID id) {
+    Controller* c = controller_of(id);
+    if (c == nullptr) return;
+    release_controller(*c);
+    SDL_GameControllerClose(c->controller);
+    *c = Controller{};
+}
+
+// SDL's button to its number in the standard mapping, -1 for one not used.
+int pad_button(int sdl_button) {
+    switch (sdl_button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return static_cast<int>(bindings::Pad::a);
+        case SDL_CONTROLLER_BUTTON_B:
+            return static_cast<int>(bindings::Pad::b);
+        case SDL_CONTROLLER_BUTTON_X:
+            return static_cast<int>(bindings::Pad::x);
+        case SDL_CONTROLLER_BUTTON_Y:
+            return static_cast<int>(bindings::Pad::y);
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return static_cast<int>(bindings::Pad::left_shoulder);
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return static_cast<int>(bindings::Pad::right_shoulder);
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return static_cast<int>(bindings::Pad::back);
+        case SDL_CONTROLLER_BUTTON_START:
+            return static_cast<int>(bindings::Pad::start);
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return static_cast<int>(bindings::Pad::dpad_up);
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return static_cast<int>(bindings::Pad::dpad_down);
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return static_cast<int>(bindings::Pad::dpad_left);
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return static_cast<int>(bindings::Pad::dpad_right);
+        default:
+            return -1;
+    }
+}
+
+double deflection(Sint16 value) {
+    return std::clamp(value / 32767.0, -1.0, 1.0);
+}
+
+void button_event(const SDL_ControllerButtonEvent& e) {
+    Controller* c = controller_of(e.which);
+    const int source = pad_button(e.button);
+    if (c != nullptr && source >= 0) press(*c, source, e.state == SDL_PRESSED);
+}
+
+// The left stick past half way holds an arrow; a trigger past half way is
+// pressed. The right stick is read once a frame (move_pointer).
+void axis_event(const SDL_ControllerAxisEvent& e) {
+    Controller* c = controller_of(e.which);
+    if (c == nullptr) return;
+    const double d = deflection(e.value);
+    switch (e.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            press(*c, stick_up + 2, d < -press_depth);
+            press(*c, stick_up + 3, d > press_depth);
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            press(*c, stick_up, d < -press_depth);
+            press(*c, stick_up + 1, d > press_depth);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            press(*c, static_cast<int>(bindings::Pad::left_trigger), d > press_depth);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            press(*c, static_cast<int>(bindings::Pad::right_trigger), d > press_depth);
+            break;
+        default:
+            break;
+    }
+}
+
+// Once a frame, for a program that reads the pointer: the right stick moves
+// it by its deflection times the speed, in each direction, clamped to the
+// window; beyond the dead zone every frame is a mouse event, the first one
+// included.
+void move_pointer() {
+    if (pads.mapping.of(bindings::Pad::right_stick) == nullptr) return;
+    double dx = 0, dy = 0;
+    bool pushed = false;
+    for (const Controller& c : pads.pads) {
+        if (c.controller == nullptr) continue;
+        const double x =
+            deflection(SDL_GameControllerGetAxis(c.controller, SDL_CONTROLLER_AXIS_RIGHTX));
+        const double y =
+            deflection(SDL_GameControllerGetAxis(c.controller, SDL_CONTROLLER_AXIS_RIGHTY));
+        if (std::sqrt(x * x + y * y) <= pointer_dead_zone) continue;
+        dx += x * pointer_speed;
+        dy += y * pointer_speed;
+        pushed = true;
+    }
+    if (!pushed) return;
+    if (!pads.pointer_placed) {
+        pads.pointer_x = input.mouse_seen ? input.mouse_x : win.width / 2;
+        pads.pointer_y = input.mouse_seen ? input.mouse_y : win.height / 2;
+        pads.pointer_placed = true;
+    }
+    pads.pointer_x = std::clamp(pads.pointer_x + dx, 0.0, static_cast<double>(win.width - 1));
+    pads.pointer_y = std::clamp(pads.pointer_y + dy, 0.0, static_cast<double>(win.height - 1));
+    pad_mouse_event();
+}
+
+// --- the keyboard ---
+
 void key_event(const SDL_KeyboardEvent& e) {
     if (window_key(e)) return;
     if (play_script() != nullptr) return;  // a script plays: the keys are its
@@ -243,6 +505,12 @@ void release_keys() {
     keys.pressed_this_frame.fill(false);
     keys.release_next_frame.fill(false);
     input.held.fill(false);
+    for (Controller& c : pads.pads) {  // their holds went with the keyboard's
+        c.down.fill(false);
+        c.pressed_this_frame.fill(false);
+        c.release_next_frame.fill(false);
+    }
+    pads.mouse_mask = 0;
 }
 
 // --- mouse ---
@@ -273,12 +541,7 @@ void mouse_at(int wx, int wy) {
     int x = 0, y = 0;
     const sdl::Box box = sdl::letterbox(out_w, out_h, win.width, win.height);
     if (!sdl::to_client(box, win.width, win.height, px, py, x, y)) return;
-    input.mouse_x = x;
-    input.mouse_y = y;
-    input.mouse_buttons =
-        keys.mouse_mask | (input.held[vk::shift] ? 8 : 0) | (input.held[vk::ctrl] ? 16 : 0);
-    input.mouse_seen = true;
-    recorder::mouse_event();
+    mouse_event(x, y);
 }
 
 // --- events ---
@@ -332,6 +595,19 @@ void handle(const SDL_Event& e) {
             keys.mouse_mask &= ~button_bit(e.button.button);
             mouse_at(e.button.x, e.button.y);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+            controller_added(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            controller_removed(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (play_script() == nullptr) button_event(e.cbutton);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (play_script() == nullptr) axis_event(e.caxis);
+            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             renderer_reset(e.type == SDL_RENDER_DEVICE_RESET);
@@ -345,6 +621,10 @@ void handle(const SDL_Event& e) {
 
 void reset_input() {
     keys = Keys{};
+    pads = Controllers{};  // SDL_Quit closed the controllers of a window before
+    if (const ProgramInfo* info = program_info(); info != nullptr) {
+        pads.mapping = bindings::map_controls(info->controls);
+    }
 }
 
 // --- waiting for events ---
@@ -377,11 +657,27 @@ void start_key_frame() {
         if (keys.release_next_frame[i]) release_scancode(i);
     }
     keys.pressed_this_frame.fill(false);
+    for (Controller& c : pads.pads) {
+        for (int source = 0; source < source_count; ++source) {
+            const auto i = static_cast<std::size_t>(source);
+            if (!c.release_next_frame[i]) continue;
+            c.release_next_frame[i] = false;
+            c.down[i] = false;
+            act(source, false);
+        }
+        c.pressed_this_frame.fill(false);
+    }
+    pads.stick_due = play_script() == nullptr;
 }
 
 void drain_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) handle(e);
+    // The right stick's step, once a frame, after the frame's events.
+    if (pads.stick_due) {
+        pads.stick_due = false;
+        move_pointer();
+    }
 }
 
 }  // namespace graphics::sdl

@@ -79,3 +79,11 @@ target_link_libraries(window_probe PRIVATE graphics_sdl)
 add_test(NAME window_input COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_input.sh
                                    $<TARGET_FILE:window_probe>)
 set_tests_properties(window_input PROPERTIES TIMEOUT 60 LABELS window)
+
+# A game controller in the window: SDL's virtual joystick, driven from inside
+# the program's process by a small driver linked with the window.
+add_executable(window_gamepad window_gamepad.cpp)
+target_link_libraries(window_gamepad PRIVATE graphics_sdl blockcast_lib voxelmouse_lib)
+add_test(NAME window_gamepad COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_gamepad.sh
+                                     $<TARGET_FILE:window_gamepad> $<TARGET_FILE:castrun>)
+set_tests_properties(window_gamepad PROPERTIES TIMEOUT 120 LABELS window)
