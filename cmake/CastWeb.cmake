@@ -6,14 +6,21 @@ find_program(EMCMAKE emcmake REQUIRED)
 set(CAST_WEB_DIR ${CMAKE_BINARY_DIR}/web-build)
 set(CAST_WEB_SITE ${CAST_WEB_DIR}/web/site)
 set(cast_web_env ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}")
-cmake_host_system_information(RESULT cast_cores QUERY NUMBER_OF_LOGICAL_CORES)
+# Under make the web build joins the outer make's jobs ($(MAKE) shares its
+# job slots); under another generator it runs its own, one a core.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(cast_web_build ${cast_web_env} $(MAKE))
+else()
+  cmake_host_system_information(RESULT cast_cores QUERY NUMBER_OF_LOGICAL_CORES)
+  set(cast_web_build ${cast_web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${cast_cores})
+endif()
 include(ExternalProject)
 ExternalProject_Add(web
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${CAST_WEB_DIR}
   CONFIGURE_COMMAND ${cast_web_env} ${EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
-    -DCMAKE_BUILD_TYPE=Release
-  BUILD_COMMAND ${cast_web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${cast_cores}
+    -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release
+  BUILD_COMMAND ${cast_web_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD ON)
