@@ -16,17 +16,27 @@ def programs_of(run_sh):
     return [(m.group(1), m.group(2).strip()) for m in re.finditer(r'"(\w+)\s+([^"]*)"', block)]
 
 
+def cells_of(line):
+    return [c.strip() for c in line.strip().strip("|").split("|")]
+
+
 def section_of(readme, name):
-    # "### name: "TITLE"" up to the next heading.
+    """The title of "### name: "TITLE"" and the first two-column table up to
+    the next heading: its header row and its rows."""
     m = re.search(r"^### " + name + r': "([^"]*)"\n(.*?)(?=^#)', readme + "\n#", re.S | re.M)
     if not m:
-        return "", []
-    rows = []
-    for line in m.group(2).splitlines():
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if line.startswith("|") and len(cells) == 2 and cells[0] not in ("key", "---"):
-            rows.append(cells)
-    return m.group(1), rows
+        return "", ["key", "action"], []
+    lines = m.group(2).splitlines()
+    for i in range(1, len(lines)):
+        # A table is its header row, the row of dashes under it, then its rows.
+        if re.fullmatch(r"\|(\s*:?-+:?\s*\|){2}", lines[i].strip()) and lines[i - 1].startswith("|"):
+            rows = []
+            for line in lines[i + 1:]:
+                if not line.startswith("|"):
+                    break
+                rows.append(cells_of(line))
+            return m.group(1), cells_of(lines[i - 1]), rows
+    return m.group(1), ["key", "action"], []
 
 
 def main():
@@ -35,8 +45,9 @@ def main():
     readme_text = open(readme, encoding="utf-8").read()
     table = []
     for name, line in programs_of(run_text):
-        title, controls = section_of(readme_text, name)
-        table.append({"name": name, "title": title, "line": line, "controls": controls})
+        title, header, controls = section_of(readme_text, name)
+        table.append({"name": name, "title": title, "line": line, "header": header,
+                      "controls": controls})
     with open(out, "w", encoding="utf-8") as f:
         f.write("// Generated from run.sh and README.md by programs_js.py.\n")
         f.write("const castPrograms = " + json.dumps(table, indent=1, ensure_ascii=False) + ";\n")

@@ -1,6 +1,7 @@
-"""The page's own tests (webtest.py page): the list and the addresses, the
-buttons, the canvas's scaling, bspcast's map from the file chooser and from a
-drop, a bad map's diagnostics, and the keys that must not scroll the page."""
+"""The page's own tests (webtest.py page): the list and the addresses, each
+program's controls table, the buttons, the canvas's scaling, bspcast's map
+from the file chooser and from a drop, byte for byte, a bad map's
+diagnostics, the maps refused, and the keys that must not scroll the page."""
 import base64
 import os
 import subprocess
@@ -21,7 +22,17 @@ def running(b, program, frames=5):
             and b.eval("document.title").endswith(program))
 
 
-def list_and_addresses(b, url, checks, shots):
+def readme_table(source, program):
+    """The controls table under the README's heading for program, each row as
+    its cells, the header row first."""
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        section = f.read().split(f"### {program}:", 1)[1].split("\n#", 1)[0]
+    table = section[section.index("\n|") + 1:].split("\n\n", 1)[0].splitlines()
+    return [[c.strip() for c in row.strip("|").split("|")] for row in table
+            if not row.startswith("|---")]
+
+
+def list_and_addresses(b, url, source, checks, shots):
     b.open(url)
     items = b.eval("[...document.querySelectorAll('#programs a')].map(a => "
                    "[a.getAttribute('href'), a.querySelector('img').complete && "
@@ -44,6 +55,10 @@ def list_and_addresses(b, url, checks, shots):
     for program in PROGRAMS:
         b.open(f"{url}#{program}")
         checks.check(running(b, program), f"{program} starts from its own address #{program}")
+        shown = b.eval("[...document.querySelectorAll('#player table tr')]"
+                       ".map(r => [...r.cells].map(c => c.textContent))")
+        checks.check(shown == readme_table(source, program),
+                     f"{program}'s page shows the README's controls table, header and rows")
 
 
 def buttons(b, url, checks, work):
@@ -141,52 +156,108 @@ def lost_context(b, url, castrun, source, checks, work):
                  "WebGL2's context lost and restored: the next frame is castrun's picture")
 
 
-def castrun_with_map(castrun, map_text, script, work):
-    """castrun's bspcast on that map: its picture and what it says on stderr."""
+def castrun_with_map(castrun, map_bytes, name, script, work):
+    """castrun's bspcast on that map: its picture and what it says on stderr,
+    the map named as the user chose it."""
     folder = tempfile.mkdtemp(dir=work)
-    with open(os.path.join(folder, "bigcastl.txt"), "w") as f:
-        f.write(map_text)
+    with open(os.path.join(folder, "bigcastl.txt"), "wb") as f:
+        f.write(map_bytes)
     png = os.path.join(folder, "out.png")
     done = subprocess.run([castrun, "bspcast", "--seed", "1", "--script", script, "--png", png],
                           cwd=folder, capture_output=True, text=True, check=True)
-    return png_rgb(png)[0], done.stderr.strip()
+    return png_rgb(png)[0], done.stderr.strip().replace("bigcastl.txt", name)
+
+
+def choose_map(b, path, how):
+    """Gives the page the file at path through the file chooser or a drop."""
+    if how == "a drop":
+        r = b.eval("(() => { const r = document.getElementById('screen')"
+                   ".getBoundingClientRect(); return [r.left + 50, r.top + 50]; })()")
+        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            b.send("Input.dispatchDragEvent", type=kind, x=r[0], y=r[1], data=data)
+    else:
+        root = b.send("DOM.getDocument")["root"]["nodeId"]
+        node = b.send("DOM.querySelector", nodeId=root, selector="#map-file")["nodeId"]
+        b.send("DOM.setFileInputFiles", files=[path], nodeId=node)
+
+
+def messages(b):
+    return b.eval("document.getElementById('messages').hidden ? null : "
+                  "document.getElementById('messages').textContent")
 
 
 def maps(b, url, castrun, source, checks, work):
-    with open(os.path.join(source, "bspcast", "bigcastl.txt")) as f:
+    with open(os.path.join(source, "bspcast", "bigcastl.txt"), "rb") as f:
         castle = f.read()
-    lines = castle.split("\n")
-    turned = "\n".join(["90 view_angle" if l.strip() == "0 view_angle" else l for l in lines])
-    bad = "\n".join(lines[:9]) + "\nnot a number\n"
+    lines = castle.split(b"\n")
+    turned = b"\n".join([b"90 view_angle" if l.strip() == b"0 view_angle" else l for l in lines])
+    head = b"\n".join(lines[:9])
     script = os.path.join(work, "map.script")
     with open(script, "w") as f:
         f.write("30 Up\n4 Left\n")
-    cases = [("turned.txt", turned, "the file chooser"), ("bad-map.txt", bad, "a bad map"),
-             ("dropped.txt", turned, "a drop")]
-    for name, text, how in cases:
+    # name, the file's bytes, how it is given, whether castrun says anything.
+    # The page reads the bytes as they are: a byte-order mark or a Latin-1
+    # byte is what the native program sees too.
+    cases = [("turned.txt", turned, "the file chooser", False),
+             ("bad-map.txt", head + b"\nnot a number\n", "the file chooser", True),
+             ("latin-1.txt", head + b"\ncaf\xe9\n", "the file chooser", True),
+             ("marked.txt", b"\xef\xbb\xbf" + castle, "the file chooser", True),
+             ("dropped.txt", turned, "a drop", False)]
+    for name, data, how, says in cases:
         path = os.path.join(work, name)
-        with open(path, "w") as f:
-            f.write(text)
+        with open(path, "wb") as f:
+            f.write(data)
         start_program(b, url, "bspcast", "test&seed=1")
-        if how == "a drop":
-            r = b.eval("(() => { const r = document.getElementById('screen')"
-                       ".getBoundingClientRect(); return [r.left + 50, r.top + 50]; })()")
-            data = {"items": [], "files": [path], "dragOperationsMask": 1}
-            for kind in ("dragEnter", "dragOver", "drop"):
-                b.send("Input.dispatchDragEvent", type=kind, x=r[0], y=r[1], data=data)
-        else:
-            root = b.send("DOM.getDocument")["root"]["nodeId"]
-            node = b.send("DOM.querySelector", nodeId=root, selector="#map-file")["nodeId"]
-            b.send("DOM.setFileInputFiles", files=[path], nodeId=node)
+        choose_map(b, path, how)
         b.wait_for(f"document.getElementById('map-name').textContent === '{name}'"
                    " && castTest.pumps >= 1", what=f"bspcast to start again on {name}")
         Player(b).play(parse_script("30 Up\n4 Left\n"))
-        expected, stderr = castrun_with_map(castrun, text, script, work)
+        expected, stderr = castrun_with_map(castrun, data, name, script, work)
         got = page_picture(b)[0]
-        shown = b.eval("document.getElementById('messages').textContent").strip()
-        checks.check(got == expected and shown == stderr and (stderr != "") == (name == "bad-map.txt"),
+        shown = (messages(b) or "").strip()
+        checks.check(got == expected and shown == stderr and (stderr != "") == says,
                      f"bspcast starts again on a map from {how} ({name}) as castrun does"
                      + (f", showing: {shown.splitlines()[0]}" if shown else ""))
+    # A good map after a bad one leaves no message box, empty or not.
+    choose_map(b, os.path.join(work, "bad-map.txt"), "the file chooser")
+    b.wait_for("document.getElementById('map-name').textContent === 'bad-map.txt'"
+               " && document.getElementById('messages').textContent !== ''",
+               what="bspcast to start again on bad-map.txt")
+    choose_map(b, os.path.join(work, "turned.txt"), "the file chooser")
+    b.wait_for("document.getElementById('map-name').textContent === 'turned.txt'"
+               " && castTest.pumps >= 1", what="bspcast to start again on turned.txt")
+    checks.check(messages(b) is None, "a good map after a bad one leaves no message box")
+
+    # Refused without a restart, the map as it was, one message naming the
+    # file: a file larger than a map may be, on its size alone (3 GB, sparse,
+    # is never read), and a file the browser cannot read (a folder).
+    huge = os.path.join(work, "huge.txt")
+    with open(huge, "wb") as f:
+        f.truncate(3 << 30)
+    folder = os.path.join(work, "folder.txt")
+    os.mkdir(folder)
+    for path, says in [(huge, "huge.txt is larger than the 1048576 bytes a map may hold"),
+                       (folder, "folder.txt cannot be read (NotFoundError")]:
+        start_program(b, url, "bspcast", "test&seed=1")
+        b.eval("castTest.step()")
+        pumps = b.eval("castTest.pumps")
+        began = time.time()
+        choose_map(b, path, "the file chooser")
+        try:
+            shown = b.wait_for("document.getElementById('messages').textContent", seconds=5,
+                               what="a message")
+        except AssertionError:
+            shown = ""
+        took = time.time() - began
+        b.eval("castTest.step()")
+        checks.check(shown.startswith(says) and shown.count("\n") == 1 and took < 2
+                     and b.eval("castTest.pumps") == pumps + 1
+                     and b.eval("document.getElementById('map-name').textContent")
+                     .startswith("the castle"),
+                     f"{os.path.basename(path)} is refused in {took:.1f} s, bspcast going on "
+                     f"with the castle: {shown.strip()}")
+    os.remove(huge)
     click(b, "#castle")
     b.wait_for("document.getElementById('map-name').textContent.startsWith('the castle')",
                what="the castle again")
@@ -198,7 +269,7 @@ def run(site, castrun, source, shots):
         os.makedirs(shots, exist_ok=True)
     with browser_at(site) as (b, url), tempfile.TemporaryDirectory() as work:
         b.send("DOM.enable")
-        list_and_addresses(b, url, checks, shots)
+        list_and_addresses(b, url, source, checks, shots)
         buttons(b, url, checks, work)
         scaling(b, url, checks, work)
         lost_context(b, url, castrun, source, checks, work)

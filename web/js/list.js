@@ -24,7 +24,15 @@ export function buildList() {
     }
 }
 
+// The program's controls table as the README has it: "key" or "input" and
+// "action" over its rows.
 function showControls(p) {
+    page.controlsHead.textContent = "";
+    for (const title of p.header) {
+        const cell = document.createElement("th");
+        cell.textContent = title;
+        page.controlsHead.append(cell);
+    }
     page.controls.textContent = "";
     for (const [key, action] of p.controls) {
         const row = page.controls.insertRow();

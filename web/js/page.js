@@ -20,6 +20,7 @@ export const page = {
     stage: document.getElementById("stage"),
     canvas: document.getElementById("screen"),
     title: document.getElementById("title"),
+    controlsHead: document.getElementById("controls-head"),
     controls: document.getElementById("controls"),
     status: document.getElementById("status"),
     messages: document.getElementById("messages"),

@@ -10,7 +10,7 @@ import { presenter } from "./present.js";
 
 let wasm = null;            // the compiled module, shared by every run
 export let current = null;  // the run on screen: { name, module, ended }
-export let userMap = null;  // { name, text } of a map the user opened for bspcast
+export let userMap = null;  // { name, bytes } of a map the user opened for bspcast
 
 // The map bspcast starts on: one the user opened, or null for the castle.
 export function setUserMap(map) {
@@ -106,12 +106,16 @@ export function start(name) {
     const run = { name, module: null, ended: false };
     current = run;
     page.messages.textContent = "";
+    page.messages.hidden = true;
     setStatus("");
     castTest.pumps = 0;
     castTest.resume = null;
     if (benchMode) castBench.reset();
-    const args = fixedSeed !== null ? [name, fixedSeed] : [name];
+    // The program, the seed ("" for the clock's) and the user's map: bspcast
+    // reads it under the name it was chosen by, so its messages name that file.
     const map = name === "bspcast" ? userMap : null;
+    const args = [name, fixedSeed ?? ""];
+    if (map !== null) args.push(map.name);
     createCast({
         arguments: args,
         castPage: windowFor(run),
@@ -120,7 +124,7 @@ export function start(name) {
         preRun: [(module) => {
             if (map === null) return;
             module.FS.mkdir("/user");
-            module.FS.writeFile("/user/bigcastl.txt", map.text);
+            module.FS.writeFile("/user/" + map.name, map.bytes);
         }],
         instantiateWasm(imports, receive) {
             compiledModule()
@@ -141,6 +145,12 @@ function showLoadProblem(error) {
 export function setStatus(text) {
     page.status.textContent = text;
     page.status.hidden = text === "";
+}
+
+// Says why a map the user chose is not used, in place of any earlier messages.
+export function showMapProblem(text) {
+    page.messages.textContent = text + "\n";
+    page.messages.hidden = false;
 }
 
 export function addMessage(line) {
