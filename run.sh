@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./run.sh PROGRAM [ARGUMENTS]: installs what is missing, builds, and starts
 # PROGRAM in its window, in the current directory. Without a display it
-# renders a short scripted demo headless into PROGRAM.png instead. With no
+# renders a short scripted demo headless into the next free PROGRAM-NNN.png
+# instead (scripts/headless.sh), or answers --help and --version. With no
 # argument it lists the programs. ./run.sh web builds the web version of all
 # nine and serves it on localhost.
 set -euo pipefail
@@ -55,15 +56,8 @@ BUILD_TARGETS="$program castrun" cast_build build | awk '!/Built target/ { print
 
 # Every program runs in the directory the user ran ./run.sh from, so F12's
 # pictures and F9's recordings land there; bspcast finds its castle itself.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    out="$start_dir/$program.png"
-    echo "No display: rendering a short scripted demo of $program headless instead."
-    script="$here/docs/$program.script"
-    args=(--png "$out" --seed 1)
-    if [ -f "$script" ]; then args+=(--script "$script"); else args+=(--frames 30); fi
-    (cd "$start_dir" && "$here/build/tools/castrun/castrun" "$program" "${args[@]}")
-    echo "$out"
-    exit 0
-fi
 cd "$start_dir"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$here/scripts/headless.sh" "$here/build" "$@"
+fi
 exec "$here/build/$program/$program" "${@:2}"
