@@ -35,9 +35,9 @@ if [ "$program" = web ]; then
     cast_install_missing
     cast_install_web || { echo "run.sh: Emscripten could not be installed" >&2; exit 1; }
     BUILD_TARGETS=web cast_build build -DCAST_WEB=ON >/dev/null
-    port=${PORT:-8000}
-    echo "The nine programs in a browser: http://localhost:$port/ (Ctrl+C stops the server)"
-    exec python3 -m http.server --bind 127.0.0.1 --directory "$here/build/web-build/web/site" "$port"
+    # The address is printed once the server listens; a port in use is one
+    # line and status 2.
+    exec python3 "$here/scripts/serve.py" "$here/build/web-build/web/site" "${PORT:-8000}"
 fi
 known=0
 for line in "${programs[@]}"; do [ "${line%% *}" = "$program" ] && known=1; done
