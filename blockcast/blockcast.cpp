@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 
+#include "blockcast/trace.h"
 #include "common/common.h"
 #include "graphics/window.h"
 
@@ -31,6 +32,7 @@ const graphics::ProgramInfo info = {
         "A maze of textured blocks on a 64 x 64 grid, built anew at every start, drawn by one grid "
         "walk per column. No collision: only the border holds you in.",
     .controls = controls,
+    .plan = &plan_program,
 };
 
 namespace {
@@ -144,10 +146,12 @@ void start_up(State& state) {
     build_map(state.world);
     place_viewer(state.world, state.viewer);
     state.span = Span{};
+    frame_trace().world = nullptr;  // nothing traced of this world yet
 }
 
 bool frame(State& state) {
-    render_view(state.world, state.viewer, state.span);
+    render_view(state.world, state.viewer, state.span,
+                graphics::tracing() ? &frame_trace() : nullptr);
     graphics::pump_events();
     read_keys(state.viewer);
     apply_limits(state.viewer);

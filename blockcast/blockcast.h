@@ -51,16 +51,20 @@ struct Hit {
     int u = 0;              // texture column 0..63
 };
 
+struct Trace;  // blockcast/trace.h: what a frame's rays did, for the plan
+
 // Walks the grid from the viewer's cell along (rx, ry) until the ray enters a
 // solid cell; the viewer's own cell is never tested.
-Hit cast_ray(const World& world, const Viewer& viewer, double rx, double ry);
+Hit cast_ray(const World& world, const Viewer& viewer, double rx, double ry,
+             Trace* trace = nullptr);
 
 // Opens the window, sets the palette, builds textures and map, places the viewer.
 void start_up(State& state);
 // One pass of the frame loop: draw, keys, limits, flip; false once Esc ended it.
 bool frame(State& state);
-// Paints all 320 x 240 big pixels of the drawing page.
-void render_view(const World& world, const Viewer& viewer, Span& span);
+// Paints all 320 x 240 big pixels of the drawing page; with a trace, also
+// records there what each column's ray did.
+void render_view(const World& world, const Viewer& viewer, Span& span, Trace* trace = nullptr);
 // Its title, what it shows and its controls: --help prints them, F1 shows
 // the controls over the window.
 extern const graphics::ProgramInfo info;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "blockcast/blockcast.h"
+#include "blockcast/trace.h"
 #include "common/common.h"
 
 namespace blockcast {
@@ -25,11 +26,21 @@ int texture_column(double along) {
     return trunc_to_int((along - std::trunc(along)) * 64);
 }
 
-}  // namespace
+// The trace points when nobody looks: each compiles to nothing, so the
+// renderer below is the same machine code as with no trace at all.
+struct NoTrace {
+    void start(const World&, const Viewer&) {}
+    void ray(int, double, double) {}
+    void step(int, int) {}
+    void face(bool) {}
+    void hit(double, double, double, int, int) {}
+    void span(bool, std::int32_t, std::int32_t) {}
+};
 
 // t < 0: the next line of constant x comes first; a tie steps in y. The
 // solid border ends the walk, as the viewer is held inside it.
-Hit cast_ray(const World& world, const Viewer& viewer, double rx, double ry) {
+template <class Sink>
+Hit walk(const World& world, const Viewer& viewer, double rx, double ry, Sink& trace) {
     Hit hit;
     int mx = static_cast<int>(std::trunc(viewer.pos_x));
     const int sx = sign_of(rx);
@@ -45,7 +56,9 @@ Hit cast_ray(const World& world, const Viewer& viewer, double rx, double ry) {
     for (;;) {
         if (t < 0) {
             mx = mx + sx;
+            trace.step(mx, my);
             if (world.block_map[mx][my] != 0) {  // a face of constant x
+                trace.face(true);
                 hit.hx = mx;
                 if (sx < 0) hit.hx = hit.hx + 1;
                 hit.hy = (hit.hx - viewer.pos_x) * ry / rx + viewer.pos_y;
@@ -56,7 +69,9 @@ Hit cast_ray(const World& world, const Viewer& viewer, double rx, double ry) {
             t = t + abs_ry;
         } else {
             my = my + sy;
+            trace.step(mx, my);
             if (world.block_map[mx][my] != 0) {  // a face of constant y
+                trace.face(false);
                 hit.hy = my;
                 if (sy < 0) hit.hy = hit.hy + 1;
                 hit.hx = (hit.hy - viewer.pos_y) * rx / ry + viewer.pos_x;
@@ -71,8 +86,6 @@ Hit cast_ray(const World& world, const Viewer& viewer, double rx, double ry) {
     hit.my = my;
     return hit;
 }
-
-namespace {
 
 constexpr double int32_low = -2147483648.0, int32_high = 2147483647.0;
 
@@ -109,9 +122,9 @@ void paint_column(int x, const Texture& texture, int u, const Span& span) {
     for (; y < rows; ++y) plot_block(x, y, floor_colour);
 }
 
-}  // namespace
-
-void render_view(const World& world, const Viewer& viewer, Span& span) {
+template <class Sink>
+void render(const World& world, const Viewer& viewer, Span& span, Sink& trace) {
+    trace.start(world, viewer);
     const double a = viewer.view_angle;
     const double cos_a = std::cos(a), sin_a = std::sin(a);
     const double dX = sin_a * (-2) / 320;
@@ -119,15 +132,35 @@ void render_view(const World& world, const Viewer& viewer, Span& span) {
     const double dY = cos_a * 2 / 320;
     double ry = (sin_a - cos_a) + dY / 2;
     for (int x = 0; x < columns; ++x) {
-        const Hit hit = cast_ray(world, viewer, rx, ry);
+        trace.ray(x, rx, ry);
+        const Hit hit = walk(world, viewer, rx, ry, trace);
         const double dist = (hit.hx - viewer.pos_x) * cos_a + (hit.hy - viewer.pos_y) * sin_a;
         rx = rx + dX;
         ry = ry + dY;
         // A hit at the viewer's position or behind keeps the previous span.
         if (dist > 0) project(dist, viewer.eye_offset, span);
         const std::uint8_t block = world.block_map[hit.mx][hit.my];
+        trace.hit(hit.hx, hit.hy, dist, block, hit.u);
+        trace.span(!(dist > 0), span.top, span.bottom);
         paint_column(x, world.wall_textures[block], hit.u, span);
     }
+}
+
+}  // namespace
+
+Hit cast_ray(const World& world, const Viewer& viewer, double rx, double ry, Trace* trace) {
+    if (trace != nullptr) return walk(world, viewer, rx, ry, *trace);
+    NoTrace none;
+    return walk(world, viewer, rx, ry, none);
+}
+
+void render_view(const World& world, const Viewer& viewer, Span& span, Trace* trace) {
+    if (trace != nullptr) {
+        render(world, viewer, span, *trace);
+        return;
+    }
+    NoTrace none;
+    render(world, viewer, span, none);
 }
 
 }  // namespace blockcast

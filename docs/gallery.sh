@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates every picture of the README from the scripts beside it:
-# docs/PROGRAM.script run by castrun with seed 1 into docs/PROGRAM.png; and
+# docs/PROGRAM.script run by castrun with seed 1 into docs/PROGRAM.png, and
+# the plan of that run into docs/PROGRAM-plan.png with the castrun options
+# docs/PROGRAM-plan.args holds (the probe's column, say); and
 # the chart of bspcast's wall colours, docs/bspcast-colours.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +18,14 @@ for program in $programs; do
     [ "$program" = bspcast ] && dir="$root/bspcast"  # it reads bigcastl.txt from here
     (cd "$dir" && "$castrun" "$program" --seed 1 --script "$script" --png "$root/docs/$program.png")
     echo "docs/$program.png"
+    # Its plan, of the same run, where the program draws one.
+    args="$root/docs/$program-plan.args"
+    if [ -f "$args" ]; then
+        # shellcheck disable=SC2046  # the file holds castrun's words
+        (cd "$dir" && "$castrun" "$program" --seed 1 --script "$script" \
+            --plan "$root/docs/$program-plan.png" $(cat "$args"))
+        echo "docs/$program-plan.png"
+    fi
 done
 "$chart" "$root/docs/bspcast-colours.png"
 echo docs/bspcast-colours.png

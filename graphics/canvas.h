@@ -220,6 +220,9 @@ bool write_png(const std::string& path, std::string& error);
 // The same into a file already open for writing on descriptor fd, named path
 // in messages.
 bool write_png(int fd, const std::string& path, std::string& error);
+// 0xRRGGBB pixels, rows of width words (the plan), as an 8-bit RGB PNG.
+bool write_rgb_png(const std::string& path, const std::uint32_t* pixels, int width, int height,
+                   std::string& error);
 
 // The seed randomize() uses instead of the clock; castrun and tests set it.
 void fix_random_seed(std::uint64_t seed);

@@ -3,6 +3,7 @@
 
 #include "graphics/backend.h"
 #include "graphics/canvas.h"
+#include "graphics/plan.h"
 #include "graphics/script_player.h"
 
 namespace graphics {
@@ -73,7 +74,11 @@ void close() {
     run.closed = true;
 }
 
-void present() {}
+// castrun keeps the plan of each page shown (when asked), while the
+// program and its trace are still there.
+void present() {
+    plan::presented();
+}
 
 void pump() {
     ++run.pumps;

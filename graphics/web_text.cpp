@@ -122,3 +122,22 @@ bool render_text(int x, int y, const char* text, int height, int horizontal, int
 }
 
 }  // namespace graphics
+
+namespace graphics {
+
+int text_width(const char* text, int height) {
+    const GlyphSet* set = glyph_set(height);
+    if (set == nullptr || text == nullptr) return 0;
+    int width = 0;
+    for (const char* p = text; *p != '\0'; ++p) width += set->advance[char_index(*p)];
+    return width;
+}
+
+// The plan's text on the page is the page's own, drawn over the plan's
+// pixels where the page shows them; nothing is blended into the pixels here.
+bool render_text_argb(std::uint32_t*, int, int, int, int, int, const char*, int, int, int,
+                      std::uint32_t) {
+    return false;
+}
+
+}  // namespace graphics

@@ -14,6 +14,10 @@
 
 namespace graphics {
 
+namespace plan {
+struct Program;  // graphics/plan.h
+}
+
 // Who calls what, and when.
 
 // Start-up: opens the window and returns when it is shown. driver 3 = 256-colour
@@ -119,6 +123,11 @@ constexpr int typed_special(int extended) {
 // Any typed key at all.
 constexpr int any_typed_key = 0x200;
 
+// True while someone looks at the plan (F3 in the window, castrun --plan or
+// --trace): the frame loop then hands its renderer a trace to fill. Read
+// once per frame, before drawing; false costs the renderer nothing.
+bool tracing();
+
 // What a program says about itself: --help prints it, F1 shows its controls
 // over the window, and the gamepad buttons and the page's touch controls are
 // made from it. One table per program; each row is the text shown and the
@@ -139,8 +148,9 @@ struct ProgramInfo {
     const char* title;  // the window's title
     const char* shows;  // what it shows, a sentence or two
     std::span<const Control> controls;
-    const char* operand = nullptr;       // an optional argument, e.g. "MAP"; nullptr for none
-    const char* operand_help = nullptr;  // one line on it
+    const char* operand = nullptr;        // an optional argument, e.g. "MAP"; nullptr for none
+    const char* operand_help = nullptr;   // one line on it
+    const plan::Program* plan = nullptr;  // its plan and trace (graphics/plan.h), or nullptr
 };
 
 // Start of main, before anything else: answers --help and --version on

@@ -1,11 +1,14 @@
 // blockcast: the random world, the grid walk and the frame loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "blockcast/blockcast.h"
+#include "blockcast/trace.h"
 #include "graphics/window.h"
 #include "harness.h"
 
@@ -181,6 +184,92 @@ TEST_F(BlockcastRender, EyeOffsetMovesTheHorizonOfWalls) {
     blockcast::render_view(w, {1.5, 31.5, 0, 0.5}, span);
     EXPECT_EQ(block(100, 120), blockcast::floor_colour);
     EXPECT_NE(block(100, 118), blockcast::floor_colour);
+}
+
+// The trace against the picture, on frames of a real maze seen from several
+// places, headings and eye heights: what the trace says each column's ray
+// did must be what the page shows, and tracing must not move a pixel.
+TEST_F(BlockcastRender, TheTraceAgreesWithThePicture) {
+    const auto state = started(1);
+    graphics::set_draw_page(0);
+    const blockcast::World& w = state->world;
+    blockcast::Trace& trace = blockcast::frame_trace();
+    struct Case {
+        double turn, eye;
+        int walk;  // frames walked forward (0.25 each) before looking
+    };
+    const Case cases[] = {{0, 0, 0}, {1.3, -0.4, 0}, {2.9, 0.35, 3}, {4.4, 0.5, 1}, {5.5, -0.5, 2}};
+    for (const Case& c : cases) {
+        blockcast::Viewer v = state->viewer;
+        v.view_angle += c.turn;
+        v.eye_offset = c.eye;
+        for (int k = 0; k < c.walk; ++k) {
+            const double x = v.pos_x + 0.25 * std::cos(v.view_angle);
+            const double y = v.pos_y + 0.25 * std::sin(v.view_angle);
+            if (w.block_map[static_cast<int>(x)][static_cast<int>(y)] != 0) break;
+            v.pos_x = x;
+            v.pos_y = y;
+        }
+        blockcast::Span untraced{}, traced{};
+        blockcast::render_view(w, v, untraced);
+        std::vector<std::uint32_t> before;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) before.push_back(block(x, y));
+        }
+        blockcast::render_view(w, v, traced, &trace);
+        for (int y = 0, k = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x, ++k) {
+                ASSERT_EQ(block(x, y), before[static_cast<std::size_t>(k)]) << x << ',' << y;
+            }
+        }
+        ASSERT_EQ(trace.world, &w);
+        EXPECT_FALSE(trace.cut);
+        for (int x = 0; x < 320; ++x) {
+            const blockcast::TracedColumn& col = trace.column[static_cast<std::size_t>(x)];
+            SCOPED_TRACE(testing::Message() << "turn " << c.turn << " column " << x);
+            // The cells: a walk of single steps from the viewer's cell, empty
+            // until the last, which is the solid block whose texture is shown.
+            ASSERT_GE(col.cell_count, 1);
+            int i = static_cast<int>(v.pos_x), j = static_cast<int>(v.pos_y);
+            for (int k = 0; k < col.cell_count; ++k) {
+                const blockcast::TracedCell& cell =
+                    trace.cells[static_cast<std::size_t>(col.first_cell + k)];
+                ASSERT_EQ(std::abs(cell.i - i) + std::abs(cell.j - j), 1) << "step " << k;
+                i = cell.i;
+                j = cell.j;
+                const bool last = k + 1 == col.cell_count;
+                ASSERT_EQ(w.block_map[i][j] != 0, last) << "step " << k;
+            }
+            EXPECT_EQ(col.texture, w.block_map[i][j]);
+            // The hit lies on the face of that cell the trace names.
+            if (col.x_face) {
+                EXPECT_TRUE(col.hx == i || col.hx == i + 1);
+                EXPECT_TRUE(col.hy >= j && col.hy <= j + 1) << col.hy;
+            } else {
+                EXPECT_TRUE(col.hy == j || col.hy == j + 1);
+                EXPECT_TRUE(col.hx >= i && col.hx <= i + 1) << col.hx;
+            }
+            // The wall rows follow from the traced distance.
+            ASSERT_GT(col.dist, 0);
+            const double h = 128 / col.dist;
+            const double top = std::trunc(120 - (v.eye_offset + 0.5) * h);
+            EXPECT_EQ(col.top, static_cast<int>(top));
+            EXPECT_EQ(col.bottom, static_cast<int>(std::trunc(top + h)));
+            for (int y = 0; y < 240; ++y) {
+                const std::uint32_t p = block(x, y);
+                if (y <= col.top) {
+                    ASSERT_EQ(p, blockcast::ceiling_colour) << y;
+                } else if (y >= col.bottom) {
+                    ASSERT_EQ(p, blockcast::floor_colour) << y;
+                } else {
+                    // A texel of the traced texture's column u.
+                    const auto& texels = w.wall_textures[static_cast<std::size_t>(col.texture)]
+                                                        [static_cast<std::size_t>(col.u)];
+                    ASSERT_NE(std::find(texels.begin(), texels.end(), p), texels.end()) << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(BlockcastLoop, LimitsHoldEachCoordinateAndTheEye) {

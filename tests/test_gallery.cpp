@@ -79,6 +79,49 @@ TEST_P(Gallery, TheScriptStillShowsTheCommittedPicture) {
 INSTANTIATE_TEST_SUITE_P(Programs, Gallery, ::testing::ValuesIn(castrun::programs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The plan of the same run, with the probe docs/PROGRAM-plan.args names,
+// must be the committed docs/PROGRAM-plan.png (docs/gallery.sh rewrites it).
+class GalleryPlan : public ::testing::TestWithParam<castrun::Program> {};
+
+TEST_P(GalleryPlan, TheScriptStillDrawsTheCommittedPlan) {
+    const castrun::Program program = GetParam();
+    if (program.info->plan == nullptr) GTEST_SKIP() << program.name << " draws no plan yet";
+    const fs::path docs = fs::path(CAST_SOURCE_DIR) / "docs";
+    const std::string name = program.name;
+    const fs::path golden = docs / (name + "-plan.png");
+    const fs::path args_file = docs / (name + "-plan.args");
+    ASSERT_TRUE(fs::exists(args_file)) << args_file;
+    harness::Picture expected;
+    ASSERT_TRUE(harness::read_png(golden.string(), expected)) << golden;
+
+    const fs::path written = fs::path(CAST_BINARY_DIR) / (name + "-plan-test.png");
+    std::vector<std::string> args = {
+        name,     "--seed",        "1", "--script", (docs / (name + ".script")).string(),
+        "--plan", written.string()};
+    std::istringstream extra(read_text(args_file));
+    for (std::string word; extra >> word;) args.push_back(word);
+    const fs::path saved = fs::current_path();
+    if (name == "bspcast") fs::current_path(fs::path(CAST_SOURCE_DIR) / "bspcast");
+    const harness::CommandResult result = harness::castrun(args);
+    fs::current_path(saved);
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    harness::Picture drawn;
+    ASSERT_TRUE(harness::read_png(written.string(), drawn)) << written;
+    ASSERT_EQ(drawn.width, expected.width);
+    ASSERT_EQ(drawn.height, expected.height);
+    long differing = 0;
+    for (std::size_t k = 0; k < drawn.pixels.size(); ++k) {
+        if (!(drawn.pixels[k] == expected.pixels[k])) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << name << ": the plan differs from " << golden
+                            << " (docs/gallery.sh rewrites the pictures on purpose)";
+    fs::remove(written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, GalleryPlan, ::testing::ValuesIn(castrun::programs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PaletteChart, StillShowsTheCommittedPicture) {
     const fs::path golden = fs::path(CAST_SOURCE_DIR) / "docs" / "bspcast-colours.png";
     harness::Picture expected;

@@ -13,6 +13,7 @@
 #include "common/checked_io.h"
 #include "graphics/canvas.h"
 #include "graphics/memory_backend.h"
+#include "graphics/plan.h"
 #include "graphics/script.h"
 
 namespace castrun {
@@ -30,11 +31,14 @@ struct Options {
     std::string script_path;
     std::optional<std::uint64_t> seed;
     std::string png_path;
+    std::string plan_path, trace_path;
+    int probe = -1;
+    int every = graphics::plan::Settings{}.every;
     bool bench = false;
     bool help = false, version = false;
 };
 
-enum class Kind { frames, script, seed, png, bench, help, version };
+enum class Kind { frames, script, seed, png, plan, probe, every, trace, bench, help, version };
 
 // One table drives the parser and the usage text.
 struct OptionSpec {
@@ -58,6 +62,13 @@ const OptionSpec option_table[] = {
     {"--script", nullptr, "FILE", Kind::script, script_help.c_str()},
     {"--seed", nullptr, "N", Kind::seed, "seed the random generator with N instead of the clock"},
     {"--png", nullptr, "FILE", Kind::png, "write the picture the window shows at the end to FILE"},
+    {"--plan", nullptr, "FILE", Kind::plan,
+     "write the plan of the picture shown at the end (the world from above, its rays) to FILE"},
+    {"--probe", nullptr, "COLUMN", Kind::probe,
+     "draw that column's ray in full in the plan, with its side view"},
+    {"--every", nullptr, "N", Kind::every, "draw a ray every N columns in the plan, 1..64 (8)"},
+    {"--trace", nullptr, "FILE", Kind::trace,
+     "write what the rays of that picture did to FILE as JSON (docs/trace.md)"},
     {"--bench", nullptr, nullptr, Kind::bench, bench_help.c_str()},
     {"--help", "-h", nullptr, Kind::help, "print this help and exit"},
     {"--version", nullptr, nullptr, Kind::version, "print the version and exit"},
@@ -78,9 +89,9 @@ void usage(std::ostream& out) {
     for (const OptionSpec& o : option_table) {
         if (o.kind != Kind::help && o.kind != Kind::version) out << " [" << with_value(o) << ']';
     }
-    out << "\nRuns PROGRAM headless on the memory backend; without --png or --bench it says on\n"
-        << "standard error how many frames ran and how the run ended.\n\nprograms: "
-        << program_names() << "\n\noptions:\n";
+    out << "\nRuns PROGRAM headless on the memory backend; without --png, --plan, --trace or\n"
+        << "--bench it says on standard error how many frames ran and how the run ended.\n\n"
+        << "programs: " << program_names() << "\n\noptions:\n";
     for (const OptionSpec& o : option_table) {
         const std::string left =
             (o.short_name != nullptr ? std::string(o.short_name) + ", " : "") + with_value(o);
@@ -140,9 +151,27 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
             }
             case Kind::script:
             case Kind::png:
+            case Kind::plan:
+            case Kind::trace:
                 if (*value == '\0')
                     return std::string(spec->name) + " needs a FILE, not an empty name";
-                (spec->kind == Kind::script ? options.script_path : options.png_path) = value;
+                (spec->kind == Kind::script ? options.script_path
+                 : spec->kind == Kind::png  ? options.png_path
+                 : spec->kind == Kind::plan ? options.plan_path
+                                            : options.trace_path) = value;
+                break;
+            case Kind::probe:
+                if (!parse_number(value, options.probe) || options.probe < 0) {
+                    return "--probe takes a column of the program's view, not " +
+                           common::quoted(value);
+                }
+                break;
+            case Kind::every:
+                if (!parse_number(value, options.every) || options.every < 1 ||
+                    options.every > 64) {
+                    return "--every takes a whole number from 1 to 64, not " +
+                           common::quoted(value);
+                }
                 break;
             case Kind::bench:
                 options.bench = true;
@@ -181,6 +210,28 @@ void report_bench(std::ostream& out, const std::string& name,
         << (seconds > 0 ? static_cast<double>(ms.size()) / seconds : 0.0) << " frames/s, "
         << std::setprecision(3) << (ms.empty() ? 0.0 : total / static_cast<double>(ms.size()))
         << " ms/frame mean, " << p99 << " ms/frame 99th percentile\n";
+}
+
+// The plan and the trace of the last page shown, as --plan and --trace asked.
+int write_plan(const Options& options, const Program& program, std::ostream& err) {
+    if (!graphics::plan::captured()) {
+        err << "castrun: " << program.name << " showed no page, so there is no plan\n";
+        return 1;
+    }
+    std::string problem;
+    if (!options.plan_path.empty() &&
+        !graphics::write_rgb_png(options.plan_path, graphics::plan::canvas.pixels.data(),
+                                 graphics::plan::canvas.size, graphics::plan::canvas.size,
+                                 problem)) {
+        err << "castrun: " << problem << '\n';
+        return 1;
+    }
+    if (!options.trace_path.empty() &&
+        !common::write_whole_file(options.trace_path, graphics::plan::captured_trace(), problem)) {
+        err << "castrun: " << problem << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -234,6 +285,18 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
         }
         script = std::move(*parsed);
     }
+    const bool planning = !options.plan_path.empty() || !options.trace_path.empty();
+    const graphics::plan::Program* plan = program->info != nullptr ? program->info->plan : nullptr;
+    if (planning && plan == nullptr) {
+        err << "castrun: " << program->name << " draws no plan yet\n";
+        return 2;
+    }
+    if (options.probe >= 0 && (plan == nullptr || options.probe >= plan->columns)) {
+        err << "castrun: --probe takes a column from 0 to "
+            << (plan != nullptr ? plan->columns - 1 : 0) << " of " << program->name
+            << "'s view, not " << options.probe << '\n';
+        return 2;
+    }
     const long frames = options.frames >= 0            ? options.frames
                         : !options.script_path.empty() ? script.frames()
                                                        : 1;
@@ -250,6 +313,10 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     }
     std::vector<Clock::time_point> marks;
     if (options.bench) marks.reserve(static_cast<std::size_t>(frames) + 2);
+    graphics::plan::follow(planning ? plan : nullptr);
+    graphics::plan::settings = {.every = options.every, .probe = options.probe};
+    graphics::plan::look(planning);
+    graphics::plan::capture_each_present(planning);
     graphics::memory::start_run(script, frames);
     graphics::memory::record_pump_times(options.bench ? &marks : nullptr);
     bool ended_by_itself = true;
@@ -261,6 +328,11 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
         ended_by_itself = false;
     }
     graphics::memory::record_pump_times(nullptr);
+    graphics::plan::look(false);
+    graphics::plan::capture_each_present(false);
+    if (planning) {
+        if (int status = write_plan(options, *program, err); status != 0) return status;
+    }
 
     if (!options.png_path.empty()) {
         std::string problem;
@@ -273,7 +345,7 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
         report_bench(out, program->name, marks);
         return finished(out, err);
     }
-    if (options.png_path.empty()) {
+    if (options.png_path.empty() && !planning) {
         // Nothing else shows that the run happened: say what ran.
         const long pumps = graphics::memory::pump_count();
         err << "castrun: " << program->name;

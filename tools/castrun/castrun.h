@@ -12,7 +12,7 @@ namespace castrun {
 struct Program {
     const char* name;
     int (*run)();                       // start-up, frames until the end, close_window
-    const graphics::ProgramInfo* info;  // its description and controls
+    const graphics::ProgramInfo* info;  // its description, controls and plan
 };
 
 // Every program that is built, in the suite's order.

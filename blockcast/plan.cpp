@@ -1,0 +1,254 @@
+// blockcast's plan: the maze around the viewer from above, the cells each
+// ray stepped through and the face where it stopped; the probe's column
+// from the side, ceiling, wall and floor with the distance they came from.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "blockcast/blockcast.h"
+#include "blockcast/trace.h"
+#include "graphics/plan.h"
+
+namespace blockcast {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+constexpr double cells_across = 16;  // map units the plan spans
+
+// A block of each texture as the plan shows it: the hue of its ramp.
+constexpr std::uint32_t block_colours[5] = {0, 0xA03030, 0x30A030, 0x3048C0, 0xA0A0A0};
+
+void draw_maze(Canvas& canvas, const View& view, const World& world) {
+    // The cells that reach into the plan.
+    const double left = view.centre_x - view.middle.x / view.scale;
+    const double top = view.centre_y - view.middle.y / view.scale;
+    const double across = canvas.size / view.scale;
+    const int first_i = std::clamp(static_cast<int>(std::floor(left)), 0, map_size - 1);
+    const int first_j = std::clamp(static_cast<int>(std::floor(top)), 0, map_size - 1);
+    const int last_i = std::clamp(static_cast<int>(std::ceil(left + across)), 0, map_size - 1);
+    const int last_j = std::clamp(static_cast<int>(std::ceil(top + across)), 0, map_size - 1);
+    for (int i = first_i; i <= last_i; ++i) {
+        for (int j = first_j; j <= last_j; ++j) {
+            const Point a = view.at(i, j), b = view.at(i + 1, j + 1);
+            const int x1 = static_cast<int>(std::lround(a.x)),
+                      y1 = static_cast<int>(std::lround(a.y));
+            const int x2 = static_cast<int>(std::lround(b.x)) - 1;
+            const int y2 = static_cast<int>(std::lround(b.y)) - 1;
+            const int block = world.block_map[i][j];
+            if (block != 0) canvas.fill_rect(x1, y1, x2, y2, block_colours[block]);
+            canvas.frame_rect(x1, y1, x2 + 1, y2 + 1, colour::grid);
+        }
+    }
+}
+
+// The face a ray entered, as a segment of the plan.
+void face_ends(const Trace& trace, const TracedColumn& c, Point& a, Point& b, const View& view) {
+    const TracedCell& solid =
+        trace.cells[static_cast<std::size_t>(c.first_cell + std::max(c.cell_count - 1, 0))];
+    if (c.x_face) {
+        a = view.at(c.hx, solid.j);
+        b = view.at(c.hx, solid.j + 1);
+    } else {
+        a = view.at(solid.i, c.hy);
+        b = view.at(solid.i + 1, c.hy);
+    }
+}
+
+void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    for (int k = 0; k < c.cell_count; ++k) {
+        const TracedCell& cell = trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+        const Point a = view.at(cell.i, cell.j), b = view.at(cell.i + 1, cell.j + 1);
+        canvas.frame_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                          static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
+                          colour::probe_step);
+    }
+    const Point eye = view.at(trace.viewer.pos_x, trace.viewer.pos_y);
+    const Point hit = view.at(c.hx, c.hy);
+    canvas.line(eye, hit, colour::probe);
+    if (c.cell_count > 0) {
+        Point a, b;
+        face_ends(trace, c, a, b, view);
+        canvas.line(a, b, colour::probe);
+    }
+    canvas.marker(hit, 3, colour::probe);
+}
+
+// The probe's column from the side: its 240 rows as painted, and what each
+// stretch came from.
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    const int size = canvas.size;
+    const int panel_left = size - graphics::plan::side_view_width;
+    const int strip_left = size - 30, strip_right = size - 8;
+    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
+    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
+    const auto row_y = [&](int row) { return row * size / rows; };
+    // The column's rows as painted: ceiling up to top, wall to bottom - 1.
+    const int ceiling_end = std::min(c.top, rows - 1);
+    const int wall_end = std::min(c.bottom - 1, rows - 1);
+    const int wall_first = std::max(c.top + 1, 0);
+    if (ceiling_end >= 0) {
+        canvas.fill_rect(strip_left, 0, strip_right, row_y(ceiling_end + 1) - 1, colour::ceiling);
+    }
+    if (wall_first <= wall_end) {
+        canvas.fill_rect(strip_left, row_y(wall_first), strip_right, row_y(wall_end + 1) - 1,
+                         block_colours[c.texture]);
+    }
+    if (wall_end + 1 < rows) {
+        canvas.fill_rect(strip_left, row_y(wall_end + 1), strip_right, size - 1, colour::floor);
+    }
+    char line[64];
+    const int label_x = strip_left - 6;
+    std::snprintf(line, sizeof line, "column %d", x);
+    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    if (ceiling_end >= 0) {
+        std::snprintf(line, sizeof line, "ceiling rows 0-%d", ceiling_end);
+        canvas.text(label_x, 4 + 2 * graphics::plan::text_height, line, colour::text, 2, 0);
+    }
+    const int wall_mid = (row_y(wall_first) + row_y(wall_end + 1)) / 2;
+    if (wall_first <= wall_end) {
+        std::snprintf(line, sizeof line, "wall rows %d-%d", wall_first, wall_end);
+        canvas.text(label_x, wall_mid - graphics::plan::text_height, line, colour::text, 2, 2);
+    }
+    std::snprintf(line, sizeof line, "distance %.3f%s", c.dist, c.span_kept ? " (span kept)" : "");
+    canvas.text(label_x, wall_mid + 2, line, colour::text, 2, 2);
+    const TracedCell& solid =
+        trace.cells[static_cast<std::size_t>(c.first_cell + std::max(c.cell_count - 1, 0))];
+    std::snprintf(line, sizeof line, "cell %d,%d %s face, u %d", solid.i, solid.j,
+                  c.x_face ? "x" : "y", c.u);
+    canvas.text(label_x, wall_mid + 2 + graphics::plan::text_height + 2, line, colour::dim_text, 2,
+                2);
+    std::snprintf(line, sizeof line, "%d cells stepped", c.cell_count);
+    canvas.text(label_x, wall_mid + 4 + 2 * (graphics::plan::text_height + 2), line,
+                colour::dim_text, 2, 2);
+    if (wall_end + 1 < rows) {
+        std::snprintf(line, sizeof line, "floor rows %d-%d", wall_end + 1, rows - 1);
+        canvas.text(label_x, size - 6, line, colour::text, 2, 1);
+    }
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) {
+        canvas.label(8, 8, "blockcast: no frame traced yet", colour::text);
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    const View view = graphics::plan::view_around(v.pos_x, v.pos_y, cells_across, canvas.size,
+                                                  settings.probe >= 0, true);
+    draw_maze(canvas, view, *trace.world);
+
+    const Point eye = view.at(v.pos_x, v.pos_y);
+    // The field of view: the outer rays, drawn past the plan's edge.
+    for (const int x : {0, columns - 1}) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        canvas.line(eye, view.at(v.pos_x + c.rx * 40, v.pos_y + c.ry * 40), colour::field);
+    }
+    for (int x = 0; x < columns; x += settings.every) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        canvas.line(eye, view.at(c.hx, c.hy), colour::ray);
+    }
+    for (int x = 0; x < columns; x += settings.every) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        canvas.marker(view.at(c.hx, c.hy), 1, colour::hit);
+    }
+    if (settings.probe >= 0) draw_probe_ray(canvas, view, trace, settings.probe);
+    canvas.marker(eye, 3, colour::viewer);
+    canvas.line(eye, view.at(v.pos_x + std::cos(v.view_angle), v.pos_y + std::sin(v.view_angle)),
+                colour::viewer);
+
+    char line[96];
+    std::snprintf(line, sizeof line, "grid walk: a ray every %d columns", settings.every);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "viewer at %.2f, %.2f", v.pos_x, v.pos_y);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    if (trace.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
+    if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
+}
+
+void add_point(std::string& out, double x, double y) {
+    out += '[';
+    graphics::plan::json_number(out, x);
+    out += ',';
+    graphics::plan::json_number(out, y);
+    out += ']';
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    using graphics::plan::json_number;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"blockcast\",\"traced\":";
+    out += trace.world != nullptr ? "true" : "false";
+    if (trace.world == nullptr) {
+        out += "}\n";
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    out += ",\"viewer\":{\"x\":";
+    json_number(out, v.pos_x);
+    out += ",\"y\":";
+    json_number(out, v.pos_y);
+    out += ",\"angle\":";
+    json_number(out, v.view_angle);
+    out += ",\"eye_offset\":";
+    json_number(out, v.eye_offset);
+    out += "},\"cut\":";
+    out += trace.cut ? "true" : "false";
+    out += ",\"columns\":[\n";
+    for (int x = 0; x < columns; ++x) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        out += "{\"column\":";
+        json_int(out, x);
+        out += ",\"ray\":";
+        add_point(out, c.rx, c.ry);
+        out += ",\"cells\":[";
+        for (int k = 0; k < c.cell_count; ++k) {
+            const TracedCell& cell = trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+            if (k > 0) out += ',';
+            out += '[';
+            json_int(out, cell.i);
+            out += ',';
+            json_int(out, cell.j);
+            out += ']';
+        }
+        out += "],\"cells_cut\":";
+        out += c.cells_cut ? "true" : "false";
+        out += ",\"face\":\"";
+        out += c.x_face ? 'x' : 'y';
+        out += "\",\"hit\":";
+        add_point(out, c.hx, c.hy);
+        out += ",\"distance\":";
+        json_number(out, c.dist);
+        out += ",\"texture\":";
+        json_int(out, c.texture);
+        out += ",\"u\":";
+        json_int(out, c.u);
+        out += ",\"span_kept\":";
+        out += c.span_kept ? "true" : "false";
+        out += ",\"top\":";
+        json_int(out, c.top);
+        out += ",\"bottom\":";
+        json_int(out, c.bottom);
+        out += x + 1 < columns ? "},\n" : "}\n";
+    }
+    out += "]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {columns, draw, write_trace};
+
+}  // namespace blockcast

@@ -1,0 +1,136 @@
+// The plan: a program's world seen from above with the rays of its last
+// frame, drawn from what its renderer traced while painting that frame.
+//
+// How a program takes part (blockcast is the example to copy):
+// - PROGRAM/trace.h: the records its render_view fills, in fixed arrays
+//   sized for the largest frame, with a mark where a list was cut short.
+//   render_view takes a Trace* that is null when nobody looks (see
+//   graphics::tracing()), and each trace point is one line beside the value
+//   it records.
+// - PROGRAM/plan.cpp: draws the plan into a plan::Canvas from the world and
+//   the trace, and writes the trace as JSON (docs/trace.md).
+// - its ProgramInfo names them in `.plan`, so that castrun and the window
+//   find the plan without knowing the program.
+//
+// The plan has pixels of its own, a square as high as the program's
+// picture: the window, castrun and the browser show the same picture.
+// Nothing here draws into a page, and nothing is allocated per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace graphics::plan {
+
+// The largest plan: as high as the largest window.
+constexpr int max_size = 1024;
+// The plan's text: at least 12 pixels high in a plan at its own size.
+constexpr int text_height = 14;
+
+// A point of the plan in pixels, not yet rounded.
+struct Point {
+    double x = 0, y = 0;
+};
+
+// A square of 0xRRGGBB pixels, size x size, and the drawing primitives.
+// Everything is clipped to the square.
+struct Canvas {
+    int size = 0;
+    std::array<std::uint32_t, static_cast<std::size_t>(max_size) * max_size> pixels{};
+
+    void clear(std::uint32_t rgb);
+    void pixel(int x, int y, std::uint32_t rgb);
+    // Both corners included.
+    void fill_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb);
+    void frame_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb);
+    // A line of width 1 including both ends; coordinates far outside the
+    // square are clipped first, so a ray to a far hit costs no more than
+    // one across the plan.
+    void line(Point a, Point b, std::uint32_t rgb);
+    // A filled polygon (convex or not, even-odd rule) of up to 64 corners.
+    void polygon(const Point* corners, int count, std::uint32_t rgb);
+    // A filled square of side 2 * radius + 1 centred on p.
+    void marker(Point p, int radius, std::uint32_t rgb);
+    // Text of text_height pixels, aligned on (x, y) as draw_text aligns it
+    // (h 0 left, 1 centre, 2 right; v 0 top, 1 bottom, 2 middle).
+    void text(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0, int vertical = 0);
+    // The same text on a box of the background colour, readable over the map.
+    void label(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0,
+               int vertical = 0);
+};
+
+// World coordinates to plan pixels: the point (centre_x, centre_y) of the
+// world at the plan's pixel `middle`, `scale` pixels to a world unit; y
+// grows down the plan when y_down, up it otherwise.
+struct View {
+    double centre_x = 0, centre_y = 0;
+    double scale = 1;  // plan pixels per world unit
+    Point middle;
+    bool y_down = true;
+    Point at(double x, double y) const {
+        return {middle.x + (x - centre_x) * scale,
+                y_down ? middle.y + (y - centre_y) * scale : middle.y - (y - centre_y) * scale};
+    }
+};
+
+// The width the probe's side view takes at the plan's right edge; the world
+// is then centred on what is left.
+constexpr int side_view_width = 170;
+// The world around (x, y), `across` world units over the plan's width (less
+// the side view's when there is a probe).
+View view_around(double x, double y, double across, int size, bool probing, bool y_down);
+
+// What the plan shows of the traced frame.
+struct Settings {
+    int every = 8;   // a ray every `every` columns, 1..64
+    int probe = -1;  // the column drawn in full with its side view; -1 none
+};
+
+// A program's entry: what castrun, the window and the browser call.
+struct Program {
+    int columns;  // columns of the program's view: what the probe chooses among
+    // Draws the plan of the last frame traced into canvas (whose size is set);
+    // a program that has traced nothing yet draws a plan saying so.
+    void (*draw)(Canvas& canvas, const Settings& settings);
+    // The last frame's trace as one JSON document (docs/trace.md).
+    void (*write_trace)(std::string& out);
+};
+
+// The plan's pixels (one plan at a time: the process runs one program).
+extern Canvas canvas;
+extern Settings settings;
+
+// Someone looks (the window shows the plan, castrun will write one): the
+// program's renderer fills its trace from its next frame on.
+void look(bool on);
+// The program whose plan is drawn: its info's plan, or nullptr.
+void follow(const Program* program);
+const Program* followed();
+
+// Draws the followed program's plan into `canvas` at that size (the picture's
+// height). Called where the picture is presented, and by castrun at each
+// page shown, so that the plan always describes the picture on show.
+void draw(int size);
+// The followed program's trace as JSON into out (cleared first).
+void write_trace(std::string& out);
+// castrun: keep the plan and the trace of every page shown (the last one
+// survives the run's end). Off by default.
+void capture_each_present(bool on);
+void presented();
+const std::string& captured_trace();
+bool captured();
+
+// JSON pieces the programs' trace writers share.
+void json_number(std::string& out, double v);  // shortest form that reads back exactly
+void json_int(std::string& out, long v);
+
+// Plan colours, 0xRRGGBB.
+namespace colour {
+constexpr std::uint32_t background = 0x101018, grid = 0x262633, text = 0xE8E8E8,
+                        dim_text = 0xA0A0A8, viewer = 0xFFFFFF, field = 0x707080, ray = 0xE0C040,
+                        hit = 0xFF6040, probe = 0x40E0FF, probe_step = 0x2090B0, ceiling = 0x3040A0,
+                        floor = 0x505050, cut = 0xFF2020;
+}
+
+}  // namespace graphics::plan
