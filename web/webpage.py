@@ -59,6 +59,15 @@ def list_and_addresses(b, url, source, checks, shots):
                        ".map(r => [...r.cells].map(c => c.textContent))")
         checks.check(shown == readme_table(source, program),
                      f"{program}'s page shows the README's controls table, header and rows")
+        # The program's own table of controls, exported by its module: every
+        # row of the README's table, and each input's touch control and button.
+        controls = b.eval("castTest.controls()") or {"name": None, "rows": [], "bindings": []}
+        inputs = [row["input"] for row in controls["rows"]]
+        readme = [row[0] for row in readme_table(source, program)[1:]]
+        checks.check(controls["name"] == program and readme and all(i in inputs for i in readme)
+                     and controls["bindings"]
+                     and all(0 <= x["row"] < len(inputs) and x["touch"] for x in controls["bindings"]),
+                     f"{program}'s module exports its table of controls and their bindings")
 
 
 def buttons(b, url, checks, work):

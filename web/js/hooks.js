@@ -4,6 +4,7 @@
 import { programPoint } from "./layout.js";
 import { page } from "./page.js";
 import { presenter } from "./present.js";
+import { module } from "./run.js";
 
 export const castTest = {
     pumps: 0,      // calls of pump_events so far; with ?test the program waits in the last
@@ -28,6 +29,13 @@ export const castTest = {
             }
         }
         return null;
+    },
+    // The running program's controls as its module exports them: its table,
+    // and the touch control and gamepad button of each input (the shape is
+    // given beside cast_controls in web/main.cpp.in). null when none runs.
+    controls() {
+        const m = module();
+        return m ? JSON.parse(m.UTF8ToString(m._cast_controls(0))) : null;
     },
     presenter: presenter.kind,  // "webgl2" or "2d"
     // What the canvas shows, as base64 RGB bytes row by row: read as any
