@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdio>
 #include <span>
+#include <string_view>
 
 #include "graphics/bindings.h"
+#include "graphics/control_text.h"
 #include "graphics/session.h"
 #include "graphics/text.h"
 
@@ -81,29 +83,63 @@ void work_out_figures(Clock::time_point now) {
         span > 0 ? n / std::max(span, 1.0) : 0.0, mean_ms, 1000.0 * Seconds(worst).count());
 }
 
+// Text that is not NUL-terminated, as the text calls take it, cut to fit.
+using Line = std::array<char, 256>;
+const char* terminated(std::string_view text, Line& line) {
+    const std::size_t n = std::min(text.size(), line.size() - 1);
+    std::copy_n(text.data(), n, line.data());
+    line[n] = '\0';
+    return line.data();
+}
+
 void draw_controls(std::uint32_t* pixels, int width, int height, int stride) {
     const ProgramInfo* info = program_info();
     const std::span<const Control> own =
         info != nullptr ? info->controls : std::span<const Control>{};
-    const int x_input = 24, x_action = width * 2 / 5;
+    const char* program = info != nullptr ? info->name : "PROGRAM";
+    const int x_input = 24, x_action = width * 2 / 5, gap = 8, pad_gap = 10, indent = 16;
     int y = 16;
     shade(pixels, width, height, stride, 0, 0, width, height);
-    // The gamepad's inputs follow the keys, in their own colour.
+    auto text = [&](int x, std::string_view s, std::uint32_t colour) {
+        Line line;
+        render_text_argb(pixels, width, height, stride, x, y, terminated(s, line), text_px, 0, 0,
+                         colour);
+    };
+    // The gamepad's inputs follow the keys, in their own colour. Keys too
+    // wide for their column go on in lines below, indented, so that the
+    // action beside them still starts in its column.
     auto line = [&](const char* left, const char* pad, const char* right, std::uint32_t colour) {
-        render_text_argb(pixels, width, height, stride, x_input, y, left, text_px, 0, 0, colour);
-        int end = x_input + text_width(left, text_px);
-        if (pad != nullptr && pad[0] != '\0') {
-            render_text_argb(pixels, width, height, stride, end + 10, y, pad, text_px, 0, 0,
-                             pad_colour);
-            end += 10 + text_width(pad, text_px);
+        if (right == nullptr) {
+            text(x_input, left, colour);
+            y += line_px;
+            return;
         }
-        if (right != nullptr) {
-            // An input too wide for its column puts its action on the next line.
-            if (end + 8 > x_action) y += line_px;
-            render_text_argb(pixels, width, height, stride, x_action, y, right, text_px, 0, 0,
-                             colour);
-        }
-        y += line_px;
+        Line input_text, action_text, measured;
+        std::string_view rest = with_program_name(left, program, input_text);
+        text(x_action, with_program_name(right, program, action_text), colour);
+        const int pad_width =
+            pad != nullptr && pad[0] != '\0' ? pad_gap + text_width(pad, text_px) : 0;
+        int x = x_input;
+        bool first = true;
+        do {
+            const int beside = first ? pad_width : 0;
+            const std::string_view part = first_line(
+                rest,
+                [&](std::string_view s) {
+                    return x + text_width(terminated(s, measured), text_px) + beside + gap <=
+                           x_action;
+                },
+                rest);
+            text(x, part, colour);
+            if (beside > 0) {
+                render_text_argb(pixels, width, height, stride,
+                                 x + text_width(terminated(part, measured), text_px) + pad_gap, y,
+                                 pad, text_px, 0, 0, pad_colour);
+            }
+            y += line_px;
+            x = x_input + indent;
+            first = false;
+        } while (!rest.empty());
     };
     line(info != nullptr ? info->title : "controls", nullptr, nullptr, white);
     y += line_px / 2;

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "graphics/bindings.h"
+#include "graphics/control_text.h"
 #include "graphics/session.h"
 #include "graphics/window.h"
 
@@ -42,9 +44,13 @@ std::string quoted(const char* text) {
     return out + "'";
 }
 
-// One row a line: the keys, the gamepad's inputs, what they do.
-void print_controls(std::FILE* out, std::span<const Control> controls,
-                    const bindings::Mapping* mapping) {
+// One row a line: the keys, the gamepad's inputs, what they do. Keys too
+// long for their column go on in lines below, indented, so that the
+// gamepad's inputs and the action beside them stay in their columns.
+// PROGRAM in the text is the program's name.
+void print_controls(std::span<const Control> controls, const bindings::Mapping* mapping,
+                    const char* program) {
+    constexpr std::size_t column = 34;  // characters
     for (int row = 0; row < static_cast<int>(controls.size()); ++row) {
         const Control& c = controls[static_cast<std::size_t>(row)];
         std::array<char, 64> pad{};
@@ -53,7 +59,19 @@ void print_controls(std::FILE* out, std::span<const Control> controls,
         } else {
             std::snprintf(pad.data(), pad.size(), "%s", bindings::window_pad_text(c));
         }
-        std::fprintf(out, "  %-34s %-20s %s\n", c.input, pad.data(), c.action);
+        std::array<char, 256> input_text{}, action_text{};
+        const std::string_view input = with_program_name(c.input, program, input_text);
+        const std::string_view action = with_program_name(c.action, program, action_text);
+        std::string_view rest;
+        std::string_view part = first_line(
+            input, [&](std::string_view s) { return s.size() <= column; }, rest);
+        std::printf("  %-34.*s %-20s %.*s\n", static_cast<int>(part.size()), part.data(),
+                    pad.data(), static_cast<int>(action.size()), action.data());
+        while (!rest.empty()) {
+            part = first_line(
+                rest, [&](std::string_view s) { return s.size() <= column - 2; }, rest);
+            std::printf("    %.*s\n", static_cast<int>(part.size()), part.data());
+        }
     }
 }
 
@@ -70,14 +88,14 @@ void print_help(const ProgramInfo& info) {
     std::printf("  %-12s %s\n", "--version", "print the version and exit");
     const bindings::Mapping mapping = bindings::map_controls(info.controls);
     std::printf("\ncontrols (keys and mouse, gamepad, what they do):\n");
-    print_controls(stdout, info.controls, &mapping);
+    print_controls(info.controls, &mapping, info.name);
     std::printf("gamepad: the left stick is the d-pad too%s%s\n",
                 mapping.of(bindings::Pad::right_stick) != nullptr
                     ? "; the right stick moves the pointer"
                     : "",
                 mapping.left_over ? "; a key marked keyboard only has no button" : "");
     std::printf("\nthe window's own keys:\n");
-    print_controls(stdout, window_controls, nullptr);
+    print_controls(window_controls, nullptr, info.name);
     std::printf("\nCAST_SEED=N fixes the random seed; headless runs: castrun %s --help\n",
                 info.name);
 }

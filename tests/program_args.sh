@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # program_args.sh EXE README: a program's command line. --help prints its
-# title and its controls, every row of its README table; --help and
+# title and its controls, every row of its README table with its action in
+# the action column, the program's own name in its file names; --help and
 # --version exit 0, or 1 with one line on stderr when standard output cannot
 # take them; an unknown argument, a --play without a readable script
 # or a second operand is one line on stderr and status 2. All run without a
@@ -23,19 +24,35 @@ status=$?
 [ "$status" -eq 0 ] || fail "--help ended with status $status"
 [ -s "$work/err" ] && fail "--help wrote on stderr: $(cat "$work/err")"
 grep -qF "\"$title\"" "$work/out" || fail "--help does not give the title \"$title\""
+# The help's tables as "keys|action" lines: the keys in columns 3..36, the
+# gamepad's inputs in 38..57 and the action from column 59, so a row whose
+# action left its column is not found; keys that go on in lines below
+# (indented by four, nothing in the other columns) are joined to their row.
+help_rows=$(awk '
+    function flush() { if (have) print input "|" action; have = 0 }
+    /^    [^ ]/ && length($0) <= 36 && have { input = input " " substr($0, 5); next }
+    /^  [^ ]/ {
+        flush()
+        input = substr($0, 3, 34); sub(/ +$/, "", input)
+        action = substr($0, 59); have = 1; next
+    }
+    { flush() }
+    END { flush() }' "$work/out")
 # The README's table of the program's controls, row by row.
 rows=0
 while IFS='|' read -r _ input action _; do
     input=$(echo "$input" | sed 's/^ *//; s/ *$//') action=$(echo "$action" | sed 's/^ *//; s/ *$//')
     rows=$((rows + 1))
-    # Between the keys and the action, the gamepad's inputs if it has any.
-    grep -qE "^  $(printf '%s' "$input" | sed 's/[][\.*^$/+?(){}|]/\\&/g') +(.+ +)?$(printf '%s' "$action" | sed 's/[][\.*^$/+?(){}|]/\\&/g')\$" "$work/out" ||
-        fail "--help lacks the README's row: $input | $action"
+    grep -qxF "$input|$action" <<<"$help_rows" ||
+        fail "--help lacks the README's row, its action in its column: $input | $action"
 done < <(awk -v head="### $name:" '
     index($0, head) == 1 { inside = 1; next }
     inside && /^##/ { inside = 0 }
     inside && /^\| / && !/^\| (key|input) \|/ { print }' "$readme")
 [ "$rows" -gt 0 ] || fail "the README's section for $name has no table of controls"
+grep -qxF "F9|record the run as $name-NNN.script / stop" <<<"$help_rows" ||
+    fail "--help's F9 row does not name $name's own recordings"
+grep -q PROGRAM "$work/out" && fail "--help says PROGRAM where it means $name"
 grep -q "^  F9 " "$work/out" || fail "--help does not list the window's own keys"
 
 run --version

@@ -5,13 +5,19 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/common.h"
 #include "graphics/canvas.h"
+#include "graphics/control_text.h"
 #include "graphics/large_memory.h"
+#include "graphics/overlay.h"
+#include "graphics/text.h"
 #include "graphics/window.h"
 #include "harness.h"
+#include "voxelmouse/voxelmouse.h"
 
 namespace {
 
@@ -431,6 +437,82 @@ TEST_F(Window, TextIsDrawnInThePenColourAlignedOnItsBottomEdge) {
     EXPECT_GT(bottom, 400 - 10);  // capitals stand on the baseline, above the descent
     EXPECT_GT(400 - top, 12);
     EXPECT_NEAR((left + right) / 2.0, 320, 3);
+}
+
+// The text of a controls table: the program's name for PROGRAM, and an input
+// wrapped at spaces into its column.
+TEST(ControlText, ProgramNameAndWrapping) {
+    struct Named {
+        const char* text;
+        const char* name;
+        std::size_t room;  // bytes of the output, its NUL included
+        const char* gives;
+    };
+    const Named named[] = {
+        {"save the picture as PROGRAM-NNN.png", "blockcast", 64,
+         "save the picture as blockcast-NNN.png"},
+        {"PROGRAM and PROGRAM", "v", 64, "v and v"},
+        {"no name here", "v", 64, "no name here"},
+        {"PROGRAM-NNN.script", "voxelmouse", 8, "voxelmo"},  // cut to fit
+        {"", "v", 4, ""},
+    };
+    for (const Named& c : named) {
+        std::vector<char> out(c.room, 'x');
+        EXPECT_EQ(with_program_name(c.text, c.name, out), c.gives) << c.text;
+        EXPECT_STREQ(out.data(), c.gives) << c.text;
+    }
+    struct Wrapped {
+        const char* text;
+        std::size_t column;
+        std::vector<std::string> lines;
+    };
+    const Wrapped wrapped[] = {
+        {"short", 10, {"short"}},
+        {"one two three", 13, {"one two three"}},
+        {"one two three", 12, {"one two", "three"}},
+        {"one two three", 7, {"one two", "three"}},
+        {"one two three", 6, {"one", "two", "three"}},
+        {"unbreakable words", 3, {"unbreakable", "words"}},  // a word longer than the column
+        {"two  spaces", 4, {"two", "spaces"}},
+    };
+    for (const Wrapped& c : wrapped) {
+        std::vector<std::string> lines;
+        std::string_view rest = c.text;
+        do {
+            lines.emplace_back(first_line(
+                rest, [&](std::string_view s) { return s.size() <= c.column; }, rest));
+        } while (!rest.empty());
+        EXPECT_EQ(lines, c.lines) << c.text << " in " << c.column;
+    }
+}
+
+// F1 over the window: every action starts in its column and no input runs
+// into it, voxelmouse's long ones included, in a narrow window and a wide.
+TEST(Overlay, ControlsKeepTheirActionColumn) {
+    ASSERT_GT(text_width("x", 16), 0) << "no font found (fonts-liberation)";
+    const char* operand = nullptr;
+    char name[] = "voxelmouse";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(take_arguments(1, argv, voxelmouse::info, operand), -1);
+    constexpr std::uint32_t background = 0xFF406080, shaded = 0xFF101820;
+    for (int width : {640, 800}) {
+        const int height = 600, x_action = width * 2 / 5, gap = 8;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, background);
+        overlay::start(overlay::Clock::now());
+        overlay::toggle(true);
+        overlay::draw(pixels.data(), width, height, width, overlay::Clock::now());
+        overlay::toggle(true);
+        int text_rows_in_gutter = 0, action_pixels = 0;
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * width;
+            bool in_gutter = false;
+            for (int x = x_action - gap; x < x_action; ++x) in_gutter |= row[x] != shaded;
+            text_rows_in_gutter += in_gutter ? 1 : 0;
+            for (int x = x_action; x < width; ++x) action_pixels += row[x] != shaded ? 1 : 0;
+        }
+        EXPECT_EQ(text_rows_in_gutter, 0) << width;
+        EXPECT_GT(action_pixels, 0) << width;
+    }
 }
 
 // Large blocks start zero on a 2 MB boundary; every block, large or not,
