@@ -106,8 +106,9 @@ void draw_controls(std::uint32_t* pixels, int width, int height, int stride) {
                          colour);
     };
     // The gamepad's inputs follow the keys, in their own colour. Keys too
-    // wide for their column go on in lines below, indented, so that the
-    // action beside them still starts in its column.
+    // wide for their column go on in lines below, indented, and so do the
+    // gamepad's inputs where they do not fit beside the keys: the action
+    // still starts in its column.
     auto line = [&](const char* left, const char* pad, const char* right, std::uint32_t colour) {
         if (right == nullptr) {
             text(x_input, left, colour);
@@ -115,31 +116,34 @@ void draw_controls(std::uint32_t* pixels, int width, int height, int stride) {
             return;
         }
         Line input_text, action_text, measured;
-        std::string_view rest = with_program_name(left, program, input_text);
+        auto width_of = [&](std::string_view s) {
+            return text_width(terminated(s, measured), text_px);
+        };
+        std::string_view keys = with_program_name(left, program, input_text);
         text(x_action, with_program_name(right, program, action_text), colour);
-        const int pad_width =
-            pad != nullptr && pad[0] != '\0' ? pad_gap + text_width(pad, text_px) : 0;
-        int x = x_input;
-        bool first = true;
+        int x = x_input, end = x_input;
         do {
-            const int beside = first ? pad_width : 0;
             const std::string_view part = first_line(
-                rest,
-                [&](std::string_view s) {
-                    return x + text_width(terminated(s, measured), text_px) + beside + gap <=
-                           x_action;
-                },
-                rest);
+                keys, [&](std::string_view s) { return x + width_of(s) + gap <= x_action; }, keys);
             text(x, part, colour);
-            if (beside > 0) {
-                render_text_argb(pixels, width, height, stride,
-                                 x + text_width(terminated(part, measured), text_px) + pad_gap, y,
-                                 pad, text_px, 0, 0, pad_colour);
-            }
+            end = x + width_of(part);
             y += line_px;
             x = x_input + indent;
-            first = false;
-        } while (!rest.empty());
+        } while (!keys.empty());
+        std::string_view pads = pad != nullptr ? pad : "";
+        if (pads.empty()) return;
+        if (end + pad_gap + width_of(pads) + gap <= x_action) {
+            y -= line_px;  // beside the keys' last line
+            text(end + pad_gap, pads, pad_colour);
+            y += line_px;
+            return;
+        }
+        do {
+            const std::string_view part = first_line(
+                pads, [&](std::string_view s) { return x + width_of(s) + gap <= x_action; }, pads);
+            text(x, part, pad_colour);
+            y += line_px;
+        } while (!pads.empty());
     };
     line(info != nullptr ? info->title : "controls", nullptr, nullptr, white);
     y += line_px / 2;

@@ -1,5 +1,6 @@
 // The programs' command line: --help, --version, --play FILE and an optional
 // operand, answered the same way by all nine.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -44,13 +45,12 @@ std::string quoted(const char* text) {
     return out + "'";
 }
 
-// One row a line: the keys, the gamepad's inputs, what they do. Keys too
-// long for their column go on in lines below, indented, so that the
-// gamepad's inputs and the action beside them stay in their columns.
-// PROGRAM in the text is the program's name.
+// One row a line: the keys, the gamepad's inputs, what they do. Keys or
+// gamepad inputs too long for their column go on in lines below, so that
+// the action stays in its column. PROGRAM in the text is the program's name.
 void print_controls(std::span<const Control> controls, const bindings::Mapping* mapping,
                     const char* program) {
-    constexpr std::size_t column = 34;  // characters
+    constexpr std::size_t keys_column = 34, pad_column = 20;  // characters
     for (int row = 0; row < static_cast<int>(controls.size()); ++row) {
         const Control& c = controls[static_cast<std::size_t>(row)];
         std::array<char, 64> pad{};
@@ -60,18 +60,28 @@ void print_controls(std::span<const Control> controls, const bindings::Mapping* 
             std::snprintf(pad.data(), pad.size(), "%s", bindings::window_pad_text(c));
         }
         std::array<char, 256> input_text{}, action_text{};
-        const std::string_view input = with_program_name(c.input, program, input_text);
+        std::string_view keys = with_program_name(c.input, program, input_text);
+        std::string_view pads = pad.data();
         const std::string_view action = with_program_name(c.action, program, action_text);
-        std::string_view rest;
-        std::string_view part = first_line(
-            input, [&](std::string_view s) { return s.size() <= column; }, rest);
-        std::printf("  %-34.*s %-20s %.*s\n", static_cast<int>(part.size()), part.data(),
-                    pad.data(), static_cast<int>(action.size()), action.data());
-        while (!rest.empty()) {
-            part = first_line(
-                rest, [&](std::string_view s) { return s.size() <= column - 2; }, rest);
-            std::printf("    %.*s\n", static_cast<int>(part.size()), part.data());
-        }
+        // The keys' lines after the first are indented by two more.
+        std::size_t indent = 0;
+        do {
+            const std::size_t room = keys_column - indent;
+            const std::string_view k = first_line(
+                keys, [&](std::string_view s) { return s.size() <= room; }, keys);
+            const std::string_view p = first_line(
+                pads, [&](std::string_view s) { return s.size() <= pad_column; }, pads);
+            const std::string_view a = indent == 0 ? action : std::string_view{};
+            std::array<char, 512> line{};
+            const int n = std::snprintf(
+                line.data(), line.size(), "  %*s%-*.*s %-20.*s %.*s", static_cast<int>(indent), "",
+                static_cast<int>(room), static_cast<int>(k.size()), k.data(),
+                static_cast<int>(p.size()), p.data(), static_cast<int>(a.size()), a.data());
+            std::size_t end = std::min(static_cast<std::size_t>(n < 0 ? 0 : n), line.size() - 1);
+            while (end > 0 && line[end - 1] == ' ') --end;
+            std::printf("%.*s\n", static_cast<int>(end), line.data());
+            indent = 2;
+        } while (!keys.empty() || !pads.empty());
     }
 }
 

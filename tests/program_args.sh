@@ -27,10 +27,14 @@ grep -qF "\"$title\"" "$work/out" || fail "--help does not give the title \"$tit
 # The help's tables as "keys|action" lines: the keys in columns 3..36, the
 # gamepad's inputs in 38..57 and the action from column 59, so a row whose
 # action left its column is not found; keys that go on in lines below
-# (indented by four, nothing in the other columns) are joined to their row.
+# (indented by four, nothing in the action column) are joined to their row.
 help_rows=$(awk '
     function flush() { if (have) print input "|" action; have = 0 }
-    /^    [^ ]/ && length($0) <= 36 && have { input = input " " substr($0, 5); next }
+    /^    / && length($0) <= 57 && have {
+        more = substr($0, 5, 32); sub(/ +$/, "", more)
+        if (more != "") input = input " " more
+        next
+    }
     /^  [^ ]/ {
         flush()
         input = substr($0, 3, 34); sub(/ +$/, "", input)
