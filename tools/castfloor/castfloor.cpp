@@ -196,7 +196,50 @@ double run_peer(const std::string& name, castfloor::Square square, const graphic
 
 }  // namespace
 
+namespace {
+
+constexpr const char* usage =
+    "usage: castfloor PROGRAM [--frames N]\n"
+    "       castfloor --peer blockcast|voxelgrid|voxelmouse [--floor] [--script FILE] "
+    "[--seed N] [--frames N]\n";
+
+void print_help() {
+    std::printf(
+        "castfloor: what a frame of each program costs in drawing alone, and the peers its\n"
+        "speed is set beside; prints the CPU time per frame.\n\n"
+        "%s"
+        "  PROGRAM        the program's drawing calls of a frame of its bench.sh run, through\n"
+        "                 the window layer with no scene work\n"
+        "  --peer NAME    the program's own picture drawn plainly over the same run\n"
+        "  --floor        with --peer: only a bare 2 x 2 square per big pixel\n"
+        "  --script FILE  with --peer: the run's input (a castrun script)\n"
+        "  --seed N       with --peer: the random seed (default 1)\n"
+        "  --frames N     frames to time (default 2000)\n"
+        "  --help, -h     print this help and exit\n"
+        "  --version      print the version and exit\n",
+        usage);
+}
+
+// 0 when standard output took all that was printed, else 1 and one line.
+int printed() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    std::fprintf(stderr, "castfloor: cannot write to standard output\n");
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            print_help();
+            return printed();
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("castfloor %s\n", CASTFLOOR_VERSION);
+            return printed();
+        }
+    }
     std::string name, peer, script_path;
     int frames = 2000;
     std::uint64_t seed = 1;
@@ -239,10 +282,7 @@ int main(int argc, char** argv) {
             if (name == f.program) floor = &f;
         }
         if (floor == nullptr) {
-            std::fprintf(stderr,
-                         "usage: castfloor PROGRAM [--frames N]\n"
-                         "       castfloor --peer blockcast|voxelgrid|voxelmouse [--floor] "
-                         "[--script FILE] [--seed N] [--frames N]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
         seconds = run_floor(*floor, frames);
