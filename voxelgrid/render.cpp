@@ -41,9 +41,30 @@ static_assert(march_steps() == 129, "every column marches 129 steps");
 // above the highest terrain.
 static_assert(Viewer{}.eye_level + start_slope < dome_top_level);
 
+// The level and colour of the cell a sample lies in.
+struct Sample {
+    double level;
+    std::uint8_t colour;
+};
+
+Sample sample_at(const World& world, double ray_x, double ray_y) {
+    // The viewer is kept within 0..63 and a march covers under 200 units,
+    // so a sample is never far from the map.
+    const int cell_x = near_cell(ray_x);
+    const int cell_y = near_cell(ray_y);
+    return {static_cast<double>(world.height_map[cell_x][cell_y]),
+            world.colour_map[cell_x][cell_y]};
+}
+
 // Intended: the lift applied when the ray moves up a row is row_drop, which
 // lags one step behind the distance marched ((k - 1) * pixel_slope at the
 // k-th step, 0 at the first). Returns the next row to paint.
+//
+// The cell of each step is looked up one step ahead, before the big pixels
+// of the step before are painted: the horizontal walk does not depend on
+// them, and so the test of the next step does not wait for the lookup after
+// the loop of big pixels ends. The samples, and every sum, are those of the
+// plain march.
 int march_with_lagging_lift(const World& world, const Viewer& viewer, int column, double dir_x,
                             double dir_y) {
     double ray_x = viewer.pos_x;
@@ -52,18 +73,17 @@ int march_with_lagging_lift(const World& world, const Viewer& viewer, int column
     double ray_slope = start_slope;
     int row = bottom_row;
     double row_drop = 0;
+    ray_x += dir_x;
+    ray_y += dir_y;
+    Sample next = sample_at(world, ray_x, ray_y);
     do {
+        ray_z += ray_slope;
+        const Sample here = next;
         ray_x += dir_x;
         ray_y += dir_y;
-        ray_z += ray_slope;
-        // The viewer is kept within 0..63 and a march covers under 200
-        // units, so a sample is never far from the map.
-        const int cell_x = near_cell(ray_x);
-        const int cell_y = near_cell(ray_y);
-        const double level = world.height_map[cell_x][cell_y];
-        const std::uint8_t colour = world.colour_map[cell_x][cell_y];
-        while (ray_z > level) {  // the sample lies below the surface
-            plot_block(column, row, colour);
+        next = sample_at(world, ray_x, ray_y);
+        while (ray_z > here.level) {  // the sample lies below the surface
+            plot_block(column, row, here.colour);
             row -= 1;
             ray_z -= row_drop;
             ray_slope -= pixel_slope;

@@ -15,14 +15,34 @@ namespace {
 
 // The position is never wrapped, so a ray can lie anywhere; the cell of a
 // position past any integer range is 0 (common::truncated_cell). A march
-// covers under 1000 units (at most 258 steps of under 3), so from a viewer
+// covers under 1000 units (at most 259 samples of under 3), so from a viewer
 // within 2^61 of the origin, which no drive reaches, its samples stay where
 // the plain truncation is defined (common::near_cell), and the checked one is
 // needed only beyond.
 constexpr double far_out = 0x1p61;
 
+// The level and colour of the cell a sample lies in.
+struct Sample {
+    double level;
+    std::uint32_t colour;
+};
+
+template <int (*cell_of)(double)>
+Sample sample_at(const World& world, double ray_x, double ray_y) {
+    const int cell_x = cell_of(ray_x);
+    const int cell_y = cell_of(ray_y);
+    return {static_cast<double>(world.height_map[cell_x][cell_y]),
+            static_cast<std::uint32_t>(world.colour_map[cell_x][cell_y])};
+}
+
 // Intended: the lift applied when the ray moves up a row is row_drop, which
 // lags one step behind the distance marched (0 at the first step).
+//
+// The cell of each step is looked up one step ahead, before the pixels of
+// the step before are painted: the horizontal walk does not depend on them,
+// and so the test of the next step does not wait for the lookup after the
+// loop of pixels ends. The samples, and every sum, are those of the plain
+// march.
 template <int (*cell_of)(double)>
 void march_with_lagging_lift(const World& world, const Viewer& viewer, const FrameValues& f,
                              int column, double dir_x, double dir_y) {
@@ -33,16 +53,17 @@ void march_with_lagging_lift(const World& world, const Viewer& viewer, const Fra
     double ray_slope = f.start_slope;
     int row = f.max_y - 1;  // the last pixel row is never painted
     double row_drop = 0;
+    ray_x += dir_x;
+    ray_y += dir_y;
+    Sample next = sample_at<cell_of>(world, ray_x, ray_y);
     while (row_drop <= f.far_limit) {
+        ray_z += ray_slope;
+        const Sample here = next;
         ray_x += dir_x;
         ray_y += dir_y;
-        ray_z += ray_slope;
-        const int cell_x = cell_of(ray_x);
-        const int cell_y = cell_of(ray_y);
-        const double level = world.height_map[cell_x][cell_y];
-        const auto colour = static_cast<std::uint32_t>(world.colour_map[cell_x][cell_y]);
-        while (ray_z > level) {  // the sample lies below the surface
-            graphics::plot_pixel(column, row, colour);
+        next = sample_at<cell_of>(world, ray_x, ray_y);
+        while (ray_z > here.level) {  // the sample lies below the surface
+            graphics::plot_pixel(column, row, here.colour);
             row -= 1;
             ray_slope -= pixel_slope;
             ray_z -= row_drop;
