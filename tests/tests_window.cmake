@@ -83,7 +83,7 @@ set_tests_properties(window_input PROPERTIES TIMEOUT 60 LABELS window)
 # A game controller in the window: SDL's virtual joystick, driven from inside
 # the program's process by a small driver linked with the window.
 add_executable(window_gamepad window_gamepad.cpp)
-target_link_libraries(window_gamepad PRIVATE graphics_sdl blockcast_lib voxelmouse_lib)
+target_link_libraries(window_gamepad PRIVATE graphics_sdl blockcast_lib polycast_lib voxelmouse_lib)
 add_test(NAME window_gamepad COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_gamepad.sh
                                      $<TARGET_FILE:window_gamepad> $<TARGET_FILE:castrun>)
 set_tests_properties(window_gamepad PROPERTIES TIMEOUT 120 LABELS window)

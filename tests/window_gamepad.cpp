@@ -4,7 +4,7 @@
 // tests/window_gamepad.sh runs it and holds the window's picture (F12)
 // and its F9 recording against castrun's pictures of the same held keys.
 //
-// window_gamepad blockcast | voxelmouse
+// window_gamepad blockcast | polycast | voxelmouse
 //
 // Each step acts just before the frame of its number reads its input, so
 // the program sees it in exactly that frame.
@@ -16,6 +16,7 @@
 
 #include "blockcast/blockcast.h"
 #include "graphics/window.h"
+#include "polycast/polycast.h"
 #include "voxelmouse/voxelmouse.h"
 
 namespace {
@@ -157,6 +158,51 @@ void voxelmouse_step(long frame) {
     }
 }
 
+// polycast: its buttons type its keys, once a press: A types a, X types w,
+// the left trigger pressed past half way types r; Start shows the controls
+// and types nothing; Back types Esc, which ends it at frame 16. The picture
+// is taken at frame 14.
+void polycast_step(long frame) {
+    switch (frame) {
+        case 1:
+            plug_in();
+            tap(SDL_SCANCODE_F9, SDLK_F9);
+            break;
+        case 3:
+            button(SDL_CONTROLLER_BUTTON_A, true);
+            break;
+        case 5:
+            button(SDL_CONTROLLER_BUTTON_A, false);
+            break;
+        case 6:
+            button(SDL_CONTROLLER_BUTTON_X, true);
+            break;
+        case 7:
+            button(SDL_CONTROLLER_BUTTON_X, false);
+            break;
+        case 8:
+            axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+            break;
+        case 9:
+            axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+            break;
+        case 10:
+            button(SDL_CONTROLLER_BUTTON_START, true);
+            break;
+        case 11:
+            button(SDL_CONTROLLER_BUTTON_START, false);
+            break;
+        case 14:
+            tap(SDL_SCANCODE_F12, SDLK_F12);
+            break;
+        case 16:
+            button(SDL_CONTROLLER_BUTTON_BACK, true);
+            break;
+        default:
+            break;
+    }
+}
+
 template <typename State>
 int play(const graphics::ProgramInfo& info, void (*start_up)(State&), bool (*frame)(State&),
          void (*step)(long), long last_frame) {
@@ -190,9 +236,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "blockcast") == 0) {
         return play(blockcast::info, blockcast::start_up, blockcast::frame, blockcast_step, 58);
     }
+    if (argc == 2 && std::strcmp(argv[1], "polycast") == 0) {
+        return play(polycast::info, polycast::start_up, polycast::frame, polycast_step, 30);
+    }
     if (argc == 2 && std::strcmp(argv[1], "voxelmouse") == 0) {
         return play(voxelmouse::info, voxelmouse::start_up, voxelmouse::frame, voxelmouse_step, 40);
     }
-    std::fprintf(stderr, "usage: window_gamepad blockcast | voxelmouse\n");
+    std::fprintf(stderr, "usage: window_gamepad blockcast | polycast | voxelmouse\n");
     return 2;
 }

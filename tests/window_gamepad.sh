@@ -62,6 +62,18 @@ check blockcast 55 "2
 5 Z
 6"
 
+# Typed keys: A types a, X types w, the left trigger types r, once a press;
+# Start types nothing; Back types Esc and ends it at frame 16.
+check polycast 13 "2
+1 type=a
+2
+1 type=w
+1
+1 type=r
+5"
+grep -q "ended at frame 16" "$work/polycast/out.txt" 2>/dev/null ||
+    fail "polycast did not end when Back typed Esc at frame 16"
+
 # The right stick moves the pointer from the middle, 12 pixels a frame at full
 # deflection, and rests within the dead zone; A holds the left button; Back
 # types Esc and ends it at frame 30.
@@ -80,5 +92,5 @@ check voxelmouse 27 "2
 grep -q "ended at frame 30" "$work/voxelmouse/out.txt" 2>/dev/null ||
     fail "voxelmouse did not end when Back typed Esc at frame 30"
 
-[ "$failures" -eq 0 ] && echo "PASSED: blockcast and voxelmouse played with a game controller"
+[ "$failures" -eq 0 ] && echo "PASSED: blockcast, polycast and voxelmouse played with a game controller"
 [ "$failures" -eq 0 ]
