@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 
 namespace graphics::large_memory {
@@ -56,6 +58,13 @@ void* map_large(std::size_t size) {
     return slot->start;
 }
 
+// SDL may allocate from a thread of its own.
+std::atomic<std::size_t> largest_allowed{PTRDIFF_MAX};
+
+bool refused(std::size_t size) {
+    return !allowed(size, largest_allowed.load(std::memory_order_relaxed));
+}
+
 bool unmap_large(void* block) {
     const std::lock_guard<std::mutex> lock(blocks_mutex);
     Block* b = find(block);
@@ -74,18 +83,25 @@ std::size_t large_size(const void* block) {
     return b != nullptr ? b->size : 0;
 }
 
+void set_largest(std::size_t bytes) {
+    largest_allowed.store(bytes, std::memory_order_relaxed);
+}
+
 void* allocate(std::size_t size) {
+    if (refused(size)) return nullptr;
     void* block = map_large(size);
     return block != nullptr ? block : std::malloc(size);
 }
 
 void* allocate_zeroed(std::size_t count, std::size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;  // as calloc
-    if (void* block = map_large(count * size)) return block;   // zero as mapped
+    if (refused(count * size)) return nullptr;
+    if (void* block = map_large(count * size)) return block;  // zero as mapped
     return std::calloc(count, size);
 }
 
 void* reallocate(void* block, std::size_t size) {
+    if (refused(size)) return nullptr;  // the old block stands, as with realloc
     const std::size_t held = large_size(block);
     if (held == 0) return std::realloc(block, size);
     if (size <= held) return block;

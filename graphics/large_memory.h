@@ -28,9 +28,22 @@ constexpr bool maps_large_blocks = true;
 constexpr bool maps_large_blocks = true;
 #endif
 
+// Whether a request of size bytes is served when the largest block allowed
+// is largest: a larger request is refused (null, as a failed malloc) and
+// never passed on. SDL works out sizes in int: a window too large for them
+// asks for a negative size seen as nearly SIZE_MAX, which an allocator under
+// AddressSanitizer aborts on rather than refuse.
+constexpr bool allowed(std::size_t size, std::size_t largest) {
+    return size <= largest;
+}
+// The largest block allowed from now on. Until it is set, anything up to
+// PTRDIFF_MAX bytes (every size that did not overflow).
+void set_largest(std::size_t bytes);
+
 // As malloc, calloc, realloc and free; any block may be given to any of
 // them, whichever of them made it, and a null one to release or reallocate.
-// A large block starts zero and is aligned to 2 MB.
+// A large block starts zero and is aligned to 2 MB. A request above the
+// largest allowed gets null.
 void* allocate(std::size_t size);
 void* allocate_zeroed(std::size_t count, std::size_t size);
 void* reallocate(void* block, std::size_t size);

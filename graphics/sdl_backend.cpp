@@ -335,6 +335,21 @@ void create_renderer() {
     if (win.renderer == nullptr) fail("cannot draw into the window");
 }
 
+// Holds the window to the largest size its picture can be presented in, and
+// SDL's memory to the largest surface such a window needs: a window made
+// larger than that (resized by another program, or by a window manager that
+// ignores the maximum) is taken back to it, not drawn into a surface whose
+// size has overflowed.
+void limit_window_size() {
+    SDL_RendererInfo info{};  // where SDL cannot say, zeroes: no limit of its own
+    SDL_GetRendererInfo(win.renderer, &info);
+    win.largest = largest_window(info.max_texture_width, info.max_texture_height);
+    // A megabyte over, for a surface's padded rows.
+    large_memory::set_largest(static_cast<std::size_t>(largest_surface_bytes(win.largest)) +
+                              large_memory::least_size);
+    SDL_SetWindowMaximumSize(win.window, win.largest.w, win.largest.h);
+}
+
 // --- the texture ---
 
 // The texture the shown page is converted into: scaled with nearest
@@ -493,6 +508,12 @@ void toggle_recording() {
     recorder::toggle(program_name(), run.seed);
 }
 
+void window_resized(int width, int height) {
+    const Size held = presentable(width, height, win.largest);
+    if (held.w != width || held.h != height) SDL_SetWindowSize(win.window, held.w, held.h);
+    win.needs_repaint = true;
+}
+
 void renderer_reset(bool device) {
     if (device) {
         SDL_DestroyTexture(win.texture);
@@ -555,6 +576,7 @@ void open(const char* title, int width, int height) {
                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (win.window == nullptr) fail("cannot open a window");
     create_renderer();  // may make the window anew, on the same connection
+    limit_window_size();
     find_x11_connection();
     make_texture();
     start_pacing();

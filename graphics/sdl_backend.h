@@ -13,6 +13,33 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
+// A window's size in pixels.
+struct Size {
+    int w = 0, h = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// The largest window the picture can be presented in: the renderer's
+// largest texture on each side (SDL reports 0 where it sets no limit), and
+// at most 16384, so that a window surface of w * h * 4 bytes stays within
+// the int that SDL works out its size in.
+constexpr int largest_side = 16384;
+constexpr Size largest_window(int max_texture_w, int max_texture_h) {
+    auto side = [](int reported) {
+        return reported > 0 && reported < largest_side ? reported : largest_side;
+    };
+    return {side(max_texture_w), side(max_texture_h)};
+}
+// The bytes of the largest window's surface, four per pixel: the largest
+// block the window's memory serves.
+constexpr std::int64_t largest_surface_bytes(Size largest) {
+    return std::int64_t{largest.w} * largest.h * 4;
+}
+// The size a window of w x h is held to: each side at most the largest's.
+constexpr Size presentable(int w, int h, Size largest) {
+    return {w < largest.w ? w : largest.w, h < largest.h ? h : largest.h};
+}
+
 // The largest rectangle of the client's aspect that fits an output of
 // out_w x out_h pixels, centred, the rest left as bars. An output that is an
 // exact multiple of the client in the limiting direction gets an exact

@@ -551,10 +551,12 @@ void window_event(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_CLOSE:
             end_program();
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             win.needs_repaint = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            window_resized(e.data1, e.data2);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             release_keys();

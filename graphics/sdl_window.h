@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include "graphics/sdl_backend.h"
+
 namespace graphics::sdl {
 
 constexpr int wait_for_ever = -1;  // wait_for_events with no time limit
@@ -18,6 +20,7 @@ struct Window {
     int width = 0, height = 0;   // client size
     bool needs_repaint = false;  // exposed or resized: show the texture again
     int x11_connection = -1;     // the X server connection's descriptor, -1 on another driver
+    Size largest;                // the largest window the picture can be presented in
 };
 
 extern Window win;
@@ -29,6 +32,9 @@ const char* program_name();
 [[noreturn]] void end_program();
 // The window moved to another display, perhaps with another refresh rate.
 void start_pacing();
+// The window's size changed: one larger than the largest it can be
+// presented in is taken back to that (the picture is scaled into it).
+void window_resized(int width, int height);
 // The texture's contents are gone, or with the device the texture itself.
 void renderer_reset(bool device);
 // The window's own keys.
