@@ -81,6 +81,17 @@ constexpr int side_view_width = 170;
 // the side view's when there is a probe).
 View view_around(double x, double y, double across, int size, bool probing, bool y_down);
 
+// The probe's column from the side, at the plan's right edge: a strip of the
+// view's `rows` rows, each stretch in its colour, with its label (and a
+// second line of detail, or nullptr) beside it.
+struct Stretch {
+    int first_row = 0, last_row = -1;  // rows of the view, both included
+    std::uint32_t rgb = 0;
+    const char* label = nullptr;
+    const char* detail = nullptr;
+};
+void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count);
+
 // What the plan shows of the traced frame.
 struct Settings {
     int every = 8;   // a ray every `every` columns, 1..64

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "graphics/window.h"
 #include "harness.h"
+#include "vectorcast/trace.h"
 #include "vectorcast/vectorcast.h"
 
 namespace {
@@ -249,6 +252,81 @@ TEST(VectorcastView, StartLooksThroughTheOpeningAtPillarsAndFarWall) {
     EXPECT_TRUE(pillar.contains(block(178, 100)));
     EXPECT_EQ(block(160, 0), 6u);
     EXPECT_EQ(block(160, 199), 8u);
+}
+
+// The trace against the picture, in the real room seen from inside it in
+// several directions: each column's traced segment is the one its ray meets
+// nearest ahead (found here by plain parametric intersection), the hit lies
+// on it, the column is painted from it, and tracing moves no pixel.
+TEST(VectorcastTrace, TheTraceAgreesWithThePicture) {
+    auto state = std::make_unique<State>();
+    run_script(*state, "14 Up\n", 14);
+    const World& world = state->world;
+    vectorcast::Trace& trace = vectorcast::frame_trace();
+    for (const int angle : {1024, 1100, 1500, 1800, 0, 300, 700}) {
+        SCOPED_TRACE(testing::Message() << "angle " << angle);
+        Viewer v = state->viewer;
+        v.view_angle = angle;
+        graphics::set_draw_page(0);
+        vectorcast::render_view(world, v);
+        std::vector<std::uint32_t> before;
+        for (int y = 0; y < vectorcast::rows; ++y) {
+            for (int x = 0; x < vectorcast::columns; ++x) before.push_back(block(x, y));
+        }
+        vectorcast::render_view(world, v, &trace);
+        for (int y = 0, k = 0; y < vectorcast::rows; ++y) {
+            for (int x = 0; x < vectorcast::columns; ++x, ++k)
+                ASSERT_EQ(block(x, y), before[static_cast<std::size_t>(k)]) << x << ',' << y;
+        }
+        for (int x = 0; x < vectorcast::columns; ++x) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            const vectorcast::TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+            const double dx = std::cos(c.angle * vectorcast::unit_angle);
+            const double dy = std::sin(c.angle * vectorcast::unit_angle);
+            // The nearest segment ahead along the ray, by |dx| + |dy| as the caster measures.
+            int nearest = -1;
+            double nearest_sum = 1e300;
+            for (int k = 0; k < vectorcast::segment_count; ++k) {
+                const Segment& s = world.wall_segments[static_cast<std::size_t>(k)];
+                const double ex = s.x2 - s.x1, ey = s.y2 - s.y1;
+                const double den = dx * ey - dy * ex;
+                if (std::fabs(den) < 1e-12) continue;
+                const double t = ((s.x1 - v.pos_x) * ey - (s.y1 - v.pos_y) * ex) / den;
+                const double w = ((s.x1 - v.pos_x) * dy - (s.y1 - v.pos_y) * dx) / den;
+                if (t <= 0 || w < -1e-9 || w > 1 + 1e-9) continue;
+                const double sum = std::fabs(t * dx) + std::fabs(t * dy);
+                if (sum < nearest_sum - 1e-6) {
+                    nearest = k;
+                    nearest_sum = sum;
+                }
+            }
+            if (c.segment < 0) {
+                // Out through the opening: nothing ahead, and a column of no wall.
+                EXPECT_EQ(nearest, -1);
+                EXPECT_EQ(c.h, 0);
+            } else {
+                const Segment& s = world.wall_segments[static_cast<std::size_t>(c.segment)];
+                const double sum = std::fabs(c.hx - v.pos_x) + std::fabs(c.hy - v.pos_y);
+                EXPECT_NEAR(sum, nearest_sum, 1e-6)
+                    << "traced " << c.segment << ", nearest " << nearest;
+                const double cross = (s.x2 - s.x1) * (c.hy - s.y1) - (s.y2 - s.y1) * (c.hx - s.x1);
+                EXPECT_NEAR(cross, 0, 1e-3 * (std::abs(s.x2 - s.x1) + std::abs(s.y2 - s.y1)));
+                EXPECT_EQ(c.texture, s.texture);
+                EXPECT_GT(c.dist, 0);
+            }
+            const auto texels = texture_column(world, c.texture, c.u);
+            for (int y = 0; y < vectorcast::rows; ++y) {
+                const std::uint32_t p = block(x, y);
+                if (y <= c.top) {
+                    ASSERT_EQ(p, vectorcast::ceiling_colour) << y;
+                } else if (y < c.top + c.h) {
+                    ASSERT_TRUE(texels.count(p) == 1) << y;
+                } else {
+                    ASSERT_EQ(p, vectorcast::floor_colour) << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(VectorcastKeys, WalkAndTurnInTheirOrderWithTheHeadingWrap) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/common.h"
+#include "vectorcast/trace.h"
 #include "vectorcast/vectorcast.h"
 
 namespace vectorcast {
@@ -63,9 +64,19 @@ int texture_column(double along) {
     return u < texture_size ? u : texture_size - 1;
 }
 
+// The trace points when nobody looks: each compiles to nothing.
+struct NoTrace {
+    void start(const World&, const Viewer&) {}
+    void ray(int, int) {}
+    void nearer(int) {}
+    void hit(double, double, int, int, double) {}
+    void span(double, double) {}
+};
+
 // Tests the ray against every segment in table order and keeps the nearest
 // intersection that lies ahead; on equal distances the later segment wins.
-Hit nearest_hit(const World& world, const Viewer& viewer, const Ray& r) {
+template <class Sink>
+Hit nearest_hit(const World& world, const Viewer& viewer, const Ray& r, Sink& trace) {
     Hit best;
     double best_sum = std::fabs(best.hx - viewer.pos_x) + std::fabs(best.hy - viewer.pos_y);
     const bool ahead_in_y = r.q == 0 || r.q == 1;
@@ -100,6 +111,7 @@ Hit nearest_hit(const World& world, const Viewer& viewer, const Ray& r) {
         if ((ix >= viewer.pos_x) != ahead_in_x) continue;
         best.hx = ix;
         best.hy = iy;
+        trace.nearer(static_cast<int>(&stored - world.wall_segments.data()));
         best_sum = sum;
         best.texture = s.texture;
         best.u = along_x ? texture_column((best.hx - s.x1) * 64 / (s.x2 - s.x1))
@@ -133,22 +145,37 @@ void paint_column(int x, double top, double h, const Texture& texture, int u) {
     }
 }
 
-}  // namespace
-
-void render_view(const World& world, const Viewer& viewer) {
+template <class Sink>
+void render(const World& world, const Viewer& viewer, Sink& trace) {
+    trace.start(world, viewer);
     const int a = viewer.view_angle;
     const double cos_a = std::cos(a * unit_angle), sin_a = std::sin(a * unit_angle);
     for (int x = 0; x < columns; ++x) {
-        const Ray ray = make_ray(off_axis(column_angle(x, a)), viewer);
-        const Hit hit = nearest_hit(world, viewer, ray);
+        const int c = off_axis(column_angle(x, a));
+        trace.ray(x, c);
+        const Ray ray = make_ray(c, viewer);
+        const Hit hit = nearest_hit(world, viewer, ray, trace);
         double h = 0;  // no hit, or a hit at distance 0: ceiling down to the horizon, then floor
         if (hit.hx != no_hit) {
             const double dist = cos_a * (hit.hx - viewer.pos_x) + sin_a * (hit.hy - viewer.pos_y);
+            trace.hit(hit.hx, hit.hy, hit.texture, hit.u, dist);
             if (dist != 0) h = wall_scale / dist;
         }
         const double top = horizon - h / 2;
+        trace.span(top, h);
         paint_column(x, top, h, world.wall_textures[hit.texture], hit.u);
     }
+}
+
+}  // namespace
+
+void render_view(const World& world, const Viewer& viewer, Trace* trace) {
+    if (trace != nullptr) {
+        render(world, viewer, *trace);
+        return;
+    }
+    NoTrace none;
+    render(world, viewer, none);
 }
 
 }  // namespace vectorcast

@@ -9,6 +9,7 @@
 
 #include "common/common.h"
 #include "graphics/window.h"
+#include "vectorcast/trace.h"
 #include "vectorcast/vectorcast.h"
 
 namespace vectorcast {
@@ -29,6 +30,7 @@ const graphics::ProgramInfo info = {
         "A room of 25 free wall segments with four generated textures, each column's ray "
         "intersected with every segment. No collision.",
     .controls = controls,
+    .plan = &plan_program,
 };
 
 namespace {
@@ -101,13 +103,14 @@ void start_up(State& state) {
     graphics::open_window(3, 4, "RAYCASTING CU VECTORI");
     state.draw_page = 0;
     build_textures(state.world);
+    frame_trace().world = nullptr;  // nothing traced of this world yet
     load_plan(state.world);
     order_endpoints(state.world);
     place_viewer(state.viewer);
 }
 
 bool frame(State& state) {
-    render_view(state.world, state.viewer);
+    render_view(state.world, state.viewer, graphics::tracing() ? &frame_trace() : nullptr);
     graphics::pump_events();
     read_keys(state.viewer);
     common::flip_pages(state.draw_page);

@@ -64,8 +64,11 @@ struct State {
 void start_up(State& state);
 // One pass of the frame loop: draw, keys, flip; false once Esc ended it.
 bool frame(State& state);
-// Paints the 320 x 200 big pixels of the view onto the drawing page.
-void render_view(const World& world, const Viewer& viewer);
+struct Trace;  // vectorcast/trace.h: what a frame's rays did, for the plan
+
+// Paints the 320 x 200 big pixels of the view onto the drawing page; with a
+// trace, also records there what each column's ray met.
+void render_view(const World& world, const Viewer& viewer, Trace* trace = nullptr);
 // Its title, what it shows and its controls: --help prints them, F1 shows
 // the controls over the window.
 extern const graphics::ProgramInfo info;

@@ -1,0 +1,184 @@
+// vectorcast's plan: the wall segments from above with the viewer, each
+// ray drawn to the segment it met nearest ahead; the probe's segment
+// picked out, and its column from the side with the distance.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/plan.h"
+#include "vectorcast/trace.h"
+#include "vectorcast/vectorcast.h"
+
+namespace vectorcast {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+// Each texture's segments in a colour of their own.
+constexpr std::uint32_t texture_colours[texture_count] = {0xC06040, 0xA0A0A0, 0x40A060, 0x5070D0};
+
+// The segments and the viewer, whole, with a margin; y grows up the plan, so
+// that the rays of the picture's left columns are on the viewer's left.
+View whole_view(const World& world, const Viewer& v, int size, bool probing) {
+    double left = v.pos_x, right = v.pos_x, top = v.pos_y, bottom = v.pos_y;
+    for (const Segment& s : world.wall_segments) {
+        left = std::min({left, double(s.x1), double(s.x2)});
+        right = std::max({right, double(s.x1), double(s.x2)});
+        top = std::min({top, double(s.y1), double(s.y2)});
+        bottom = std::max({bottom, double(s.y1), double(s.y2)});
+    }
+    const double across = std::max(right - left, bottom - top) * 1.15 + 20;
+    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size,
+                                       probing, false);
+}
+
+// A unit step along angle c (units of 2048 a turn).
+Point direction(int c) {
+    return {std::cos(c * unit_angle), std::sin(c * unit_angle)};
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) {
+        canvas.label(8, 8, "vectorcast: no frame traced yet", colour::text);
+        return;
+    }
+    const World& world = *trace.world;
+    const Viewer& v = trace.viewer;
+    const View view = whole_view(world, v, canvas.size, settings.probe >= 0);
+    const Point eye = view.at(v.pos_x, v.pos_y);
+    for (const int x : {0, columns - 1}) {
+        const Point d = direction(trace.column[static_cast<std::size_t>(x)].angle);
+        canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::field);
+    }
+    for (const Segment& s : world.wall_segments) {
+        canvas.line(view.at(s.x1, s.y1), view.at(s.x2, s.y2),
+                    texture_colours[static_cast<std::size_t>(s.texture)]);
+    }
+    for (int x = 0; x < columns; x += settings.every) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        if (c.segment < 0) {  // met nothing: the ray runs off the plan
+            const Point d = direction(c.angle);
+            canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::ray);
+            continue;
+        }
+        canvas.line(eye, view.at(c.hx, c.hy), colour::ray);
+    }
+    for (int x = 0; x < columns; x += settings.every) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        if (c.segment >= 0) canvas.marker(view.at(c.hx, c.hy), 1, colour::hit);
+    }
+    char line[96];
+    if (settings.probe >= 0) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
+        if (c.segment >= 0) {
+            const Segment& s = world.wall_segments[static_cast<std::size_t>(c.segment)];
+            const Point a = view.at(s.x1, s.y1), b = view.at(s.x2, s.y2);
+            for (int k = -1; k <= 1; ++k) {  // the segment met, thick
+                canvas.line({a.x + k, a.y}, {b.x + k, b.y}, colour::probe);
+                canvas.line({a.x, a.y + k}, {b.x, b.y + k}, colour::probe);
+            }
+            canvas.line(eye, view.at(c.hx, c.hy), colour::probe);
+            canvas.marker(view.at(c.hx, c.hy), 3, colour::probe);
+        } else {
+            const Point d = direction(c.angle);
+            canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::probe);
+        }
+    }
+    canvas.marker(eye, 3, colour::viewer);
+    const Point d = direction(v.view_angle);
+    canvas.line(eye, view.at(v.pos_x + d.x * 25, v.pos_y + d.y * 25), colour::viewer);
+
+    std::snprintf(line, sizeof line, "segments: a ray every %d columns", settings.every);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "viewer at %.1f, %.1f, angle %d", v.pos_x, v.pos_y,
+                  v.view_angle);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+
+    if (settings.probe < 0) return;
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
+    // The column's rows as painted: ceiling while y <= top, wall while
+    // y < top + h, floor after.
+    // (Clamped as reals first: a wall very near puts top far outside int.)
+    const double last_row = rows - 1;
+    const int ceiling_end = static_cast<int>(std::clamp(std::floor(c.top), -1.0, last_row));
+    const double bottom = c.h + c.top;
+    const int wall_end = static_cast<int>(std::clamp(std::ceil(bottom) - 1, -1.0, last_row));
+    char title[32], ceiling[40], wall[40], detail[64], floor[40];
+    std::snprintf(title, sizeof title, "column %d", settings.probe);
+    std::snprintf(ceiling, sizeof ceiling, "ceiling rows 0-%d", ceiling_end);
+    std::snprintf(wall, sizeof wall, "segment %d, rows %d-%d", c.segment, ceiling_end + 1,
+                  wall_end);
+    std::snprintf(detail, sizeof detail, "distance %.2f, u %d", c.dist, c.u);
+    std::snprintf(floor, sizeof floor, "floor rows %d-%d", wall_end + 1, rows - 1);
+    const graphics::plan::Stretch stretches[] = {
+        {0, ceiling_end, colour::ceiling, ceiling, nullptr},
+        {ceiling_end + 1, wall_end, texture_colours[static_cast<std::size_t>(c.texture)], wall,
+         detail},
+        {wall_end + 1, rows - 1, colour::floor, floor, nullptr},
+    };
+    graphics::plan::side_view(canvas, rows, title, stretches, 3);
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    using graphics::plan::json_number;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"vectorcast\",\"traced\":";
+    out += trace.world != nullptr ? "true" : "false";
+    if (trace.world == nullptr) {
+        out += "}\n";
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    out += ",\"viewer\":{\"x\":";
+    json_number(out, v.pos_x);
+    out += ",\"y\":";
+    json_number(out, v.pos_y);
+    out += ",\"angle\":";
+    json_int(out, v.view_angle);
+    out += "},\"columns\":[\n";
+    for (int x = 0; x < columns; ++x) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        out += "{\"column\":";
+        json_int(out, x);
+        out += ",\"angle\":";
+        json_int(out, c.angle);
+        out += ",\"segment\":";
+        json_int(out, c.segment);
+        if (c.segment >= 0) {
+            out += ",\"hit\":[";
+            json_number(out, c.hx);
+            out += ',';
+            json_number(out, c.hy);
+            out += "],\"distance\":";
+            json_number(out, c.dist);
+            out += ",\"texture\":";
+            json_int(out, c.texture);
+            out += ",\"u\":";
+            json_int(out, c.u);
+        }
+        out += ",\"top\":";
+        json_number(out, c.top);
+        out += ",\"height\":";
+        json_number(out, c.h);
+        out += x + 1 < columns ? "},\n" : "}\n";
+    }
+    out += "]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {columns, draw, write_trace};
+
+}  // namespace vectorcast
