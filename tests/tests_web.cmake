@@ -34,4 +34,8 @@ if(CAST_WEB)
   add_test(NAME web_offline
     COMMAND ${webtest} offline ${CAST_WEB_SITE} $<TARGET_FILE:castrun> ${PROJECT_SOURCE_DIR})
   set_tests_properties(web_offline PROPERTIES LABELS web TIMEOUT 300)
+  add_test(NAME web_play
+    COMMAND ${webtest} play ${CAST_WEB_SITE} $<TARGET_FILE:castrun> ${PROJECT_SOURCE_DIR}
+      --screenshots ${CMAKE_BINARY_DIR}/web-screenshots)
+  set_tests_properties(web_play PROPERTIES LABELS web TIMEOUT 300)
 endif()

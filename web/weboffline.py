@@ -120,9 +120,16 @@ def new_build(b, server, source, checks):
         if shown:
             break
         time.sleep(0.1)
+    # The old build's cache goes once the new one has taken over.
+    try:
+        b.wait_for("caches.keys().then(k => k.length === 1)", seconds=10,
+                   what="the old build's cache to go")
+    except AssertionError:
+        pass
     after = b.eval("caches.keys()")
     checks.check(shown and len(before) == 1 and len(after) == 1 and after != before,
-                 f"the next visit shows the new build, from its cache alone ({before} -> {after})")
+                 f"the next visit shows the new build, from its cache alone ({before} -> {after}, "
+                 f"shown: {shown})")
 
 
 def run(site, castrun, source):

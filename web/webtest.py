@@ -14,6 +14,10 @@ the DevTools protocol with real DOM input events.
   webtest.py offline SITE CASTRUN SOURCE
       The site as a web app: loads with no error, installable, plays with the
       server gone, takes a new build whole.
+  webtest.py play SITE CASTRUN SOURCE [--screenshots DIR]
+      A phone's screen with touch and a gamepad: the touch controls, the
+      picture as the pointer, a gamepad's buttons and sticks, each ending on
+      castrun's picture; nothing scrolls or zooms; nothing wider than 360 px.
   webtest.py bench [--present webgl2|2d] SITE CASTRUN SOURCE [PROGRAM...]
       Frames per second and the worst frame over 600 paced frames each, the
       page presenting as it chooses or as told.
@@ -28,6 +32,7 @@ import tempfile
 import webbench
 import weboffline
 import webpage
+import webplay
 from webdriver import (SEED, Player, browser_at, castrun_picture, differences, page_picture,
                        parse_script, start_program)
 
@@ -98,6 +103,10 @@ def main():
     if command == "offline":
         site, castrun, source = sys.argv[2:5]
         sys.exit(1 if weboffline.run(site, castrun, source) else 0)
+    if command == "play":
+        site, castrun, source, *rest = sys.argv[2:]
+        shots = rest[1] if rest[:1] == ["--screenshots"] else None
+        sys.exit(1 if webplay.run(site, castrun, source, shots) else 0)
     if command == "bench":
         site, castrun, source, *programs = sys.argv[2:]
         sys.exit(1 if webbench.run(site, castrun, source, programs, present) else 0)

@@ -5,9 +5,12 @@ import { page } from "./page.js";
 export function fitCanvas() {
     const w = page.canvas.width, h = page.canvas.height;
     const box = page.stage.getBoundingClientRect();
+    // In portrait the touch controls lie under the picture, not over it.
+    const touch = document.getElementById("touch");
+    const under = !touch.hidden && getComputedStyle(touch).position === "static" ? touch.offsetHeight : 0;
     const room = document.fullscreenElement === page.stage
-        ? { w: box.width, h: box.height }
-        : { w: box.width, h: Math.max(200, window.innerHeight - box.top - 16) };
+        ? { w: box.width, h: box.height - under }
+        : { w: box.width, h: Math.max(200, window.innerHeight - box.top - 16 - under) };
     const scale = Math.min(room.w / w, room.h / h);
     page.canvas.style.width = Math.floor(w * scale) + "px";
     page.canvas.style.height = Math.floor(h * scale) + "px";

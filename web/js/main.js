@@ -2,8 +2,9 @@
 // canvas, its input, and the side of the window layer that only a page can
 // do. Each concern has a module of its own: page.js (the address and the
 // page's elements), keys.js, present.js, run.js, input.js, layout.js,
-// buttons.js, map.js, list.js, offline.js (the service worker), and hooks.js
-// for the tests and the benchmark.
+// buttons.js, map.js, list.js, touch.js and gamepad.js (from the
+// program's own controls, controls.js, joined in play.js), offline.js, and
+// hooks.js for the tests and the benchmark.
 
 // Every module is evaluated before the calls below, so present.js has chosen
 // how frames are shown (which may replace the canvas) before anything
@@ -16,6 +17,7 @@ import { listenForLayout } from "./layout.js";
 import { buildList, route } from "./list.js";
 import { listenForMaps, showMapName } from "./map.js";
 import { whenCurrent } from "./offline.js";
+import { listenForPlay } from "./play.js";
 
 listenForInput();
 listenForLayout();
@@ -24,6 +26,7 @@ listenForMaps();
 window.castTest = castTest;
 window.castBench = castBench;
 window.addEventListener("hashchange", route);
+listenForPlay();
 buildList();
 showMapName();
 // A newer build of the site, cached on an earlier visit, takes over first.

@@ -9,6 +9,8 @@ import { benchMode, fixedSeed, page, testMode } from "./page.js";
 import { presenter } from "./present.js";
 
 let wasm = null;            // the compiled module, shared by every run
+const startHooks = [];      // called with a run's module once it is ready
+const frameHooks = [];      // called just before each frame of the program runs
 export let current = null;  // the run on screen: { name, module, ended }
 export let userMap = null;  // { name, bytes } of a map the user opened for bspcast
 
@@ -20,6 +22,20 @@ export function setUserMap(map) {
 // No program on screen (the list is shown); a run still going never wakes again.
 export function stopRun() {
     current = null;
+}
+
+// f(module, name) once a program's module is ready: its controls can be read.
+export function onStart(f) {
+    startHooks.push(f);
+}
+
+// f() just before each frame of the program runs: input read once a frame.
+export function onFrame(f) {
+    frameHooks.push(f);
+}
+
+function beforeFrame() {
+    for (const f of frameHooks) f();
 }
 
 // The running program's module, or null when none runs.
@@ -64,13 +80,17 @@ function windowFor(run) {
             if (!live()) return;
             castTest.pumps += 1;
             if (testMode) {
-                castTest.resume = wakeUp;
+                castTest.resume = () => {
+                    beforeFrame();
+                    wakeUp();
+                };
                 return;
             }
             if (benchMode) castBench.enter(performance.now());
             requestAnimationFrame(() => {
                 if (!live()) return;
                 if (benchMode) castBench.wake(performance.now());
+                beforeFrame();
                 wakeUp();
             });
         },
@@ -133,7 +153,10 @@ export function start(name) {
                 .catch(showLoadProblem);
             return {};
         },
-    }).then((module) => { run.module = module; }, showLoadProblem);
+    }).then((module) => {
+        run.module = module;
+        if (current === run) for (const f of startHooks) f(module, name);
+    }, showLoadProblem);
     page.canvas.focus();
 }
 

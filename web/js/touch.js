@@ -1,0 +1,203 @@
+// Touch: on-screen controls made from the running program's controls table
+// (a direction pad for the arrows, a button for each other key), and the
+// picture itself as the pointer for the programs that read one.
+//
+// Holding a control holds its key exactly as a held key does, several at
+// once; the window layer counts every holder of a key, so a key the
+// keyboard or a gamepad also holds stays held until the last one lets go.
+
+import { arrowCodes } from "./controls.js";
+
+// The pad's arms: the arrow each holds, as the program's table names it.
+const directions = [
+    { name: "up", code: arrowCodes.up, symbol: "\u25b2" },
+    { name: "left", code: arrowCodes.left, symbol: "\u25c0" },
+    { name: "right", code: arrowCodes.right, symbol: "\u25b6" },
+    { name: "down", code: arrowCodes.down, symbol: "\u25bc" },
+];
+
+// Typed keys repeat while held, as a keyboard's typematic does.
+const repeatDelay = 400, repeatEvery = 80;
+
+// target: the running program's inputs: key(code, down), type(key) for a
+// typed key ({ byte } or { special }), mouse(x, y, buttons), point(clientX,
+// clientY) the program pixel under a page point (clamped to the picture).
+// Returns show(layout) for a program's touch controls, clear() when it
+// goes, and releaseAll().
+export function touchControls({ panel, pad, keys, canvas, target, changed }) {
+    let program = null;       // what the running program's table binds, as below
+    const held = new Map();   // pointer id -> the key codes that touch holds
+    const repeats = new Map();  // pointer id -> the timer of a typed key's repeat
+
+    function hold(id, codes) {
+        const before = held.get(id) || [];
+        for (const c of before) if (!codes.includes(c)) target.key(c, false);
+        for (const c of codes) if (!before.includes(c)) target.key(c, true);
+        if (codes.length > 0) held.set(id, codes); else held.delete(id);
+        markHeld();
+    }
+
+    function markHeld() {
+        const down = new Set([...held.values()].flat());
+        for (const b of panel.querySelectorAll("button[data-code]")) {
+            b.classList.toggle("held", down.has(Number(b.dataset.code)));
+        }
+    }
+
+    // The pad is one control: a touch holds the arrow or, in a corner, the two
+    // arrows of its third of the pad, and sliding the finger changes them.
+    function padCodes(e) {
+        const r = pad.getBoundingClientRect();
+        const col = Math.floor(3 * (e.clientX - r.left) / r.width);
+        const row = Math.floor(3 * (e.clientY - r.top) / r.height);
+        const codes = [];
+        const want = (name) => {
+            const d = directions.find((x) => x.name === name);
+            if (program.arrows.includes(d.code)) codes.push(d.code);
+        };
+        if (row <= 0) want("up");
+        if (row >= 2) want("down");
+        if (col <= 0) want("left");
+        if (col >= 2) want("right");
+        return codes;
+    }
+
+    function capture(element, e) {
+        e.preventDefault();
+        if (element.setPointerCapture) element.setPointerCapture(e.pointerId);
+    }
+
+    pad.addEventListener("pointerdown", (e) => {
+        if (program === null) return;
+        capture(pad, e);
+        hold(e.pointerId, padCodes(e));
+    });
+    pad.addEventListener("pointermove", (e) => {
+        if (held.has(e.pointerId) || e.buttons !== 0) hold(e.pointerId, padCodes(e));
+    });
+
+    keys.addEventListener("pointerdown", (e) => {
+        const b = e.target.closest("button");
+        if (program === null || b === null) return;
+        capture(b, e);
+        if (b.dataset.code !== undefined) {
+            hold(e.pointerId, [Number(b.dataset.code)]);
+        } else {
+            const typed = JSON.parse(b.dataset.typed);
+            target.type(typed);
+            const again = () => {
+                target.type(typed);
+                repeats.set(e.pointerId, setTimeout(again, repeatEvery));
+            };
+            repeats.set(e.pointerId, setTimeout(again, repeatDelay));
+        }
+    });
+
+    function lift(e) {
+        if (held.has(e.pointerId)) hold(e.pointerId, []);
+        clearTimeout(repeats.get(e.pointerId));
+        repeats.delete(e.pointerId);
+    }
+    for (const element of [pad, keys]) {
+        element.addEventListener("pointerup", lift);
+        element.addEventListener("pointercancel", lift);
+        element.addEventListener("lostpointercapture", lift);
+        element.addEventListener("contextmenu", (e) => e.preventDefault());
+    }
+
+    // --- the picture as the pointer ---
+    //
+    // The first finger is the pointer. A program that steers by the pointer
+    // takes a second finger down as its first mouse button held; one that
+    // reads only the buttons takes one finger as its first button (the left),
+    // two as its second (the right).
+    const fingers = [];  // touch pointer ids on the picture, in the order they came
+    let last = null;     // the pointer's last program pixel
+
+    function sendPointer() {
+        if (program === null || last === null) return;
+        if (!program.pointer && program.buttons.length === 0) return;
+        const bits = program.buttons;
+        let buttons = 0;
+        if (program.pointer) {
+            if (fingers.length >= 2 && bits.length > 0) buttons = bits[0];
+        } else if (fingers.length >= 1) {
+            buttons = bits[Math.min(fingers.length, bits.length) - 1];
+        }
+        target.mouse(last.x, last.y, buttons);
+    }
+
+    canvas.addEventListener("pointerdown", (e) => {
+        if (e.pointerType !== "touch" || program === null) return;
+        e.preventDefault();  // no mouse events made up after it
+        if (canvas.setPointerCapture) canvas.setPointerCapture(e.pointerId);
+        fingers.push(e.pointerId);
+        if (fingers[0] === e.pointerId) last = target.point(e.clientX, e.clientY);
+        sendPointer();
+    });
+    canvas.addEventListener("pointermove", (e) => {
+        if (e.pointerType !== "touch" || fingers[0] !== e.pointerId) return;
+        last = target.point(e.clientX, e.clientY);
+        sendPointer();
+    });
+    function liftFinger(e) {
+        const at = fingers.indexOf(e.pointerId);
+        if (at < 0) return;
+        fingers.splice(at, 1);
+        sendPointer();  // where it was, with the buttons that are left
+    }
+    canvas.addEventListener("pointerup", liftFinger);
+    canvas.addEventListener("pointercancel", liftFinger);
+    canvas.addEventListener("touchstart", (e) => e.preventDefault(), { passive: false });
+
+    function button(label, title) {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = label;
+        b.title = title;
+        b.tabIndex = -1;  // keys stay with the program
+        return b;
+    }
+
+    function releaseAll() {
+        for (const id of [...held.keys()]) hold(id, []);
+        for (const t of repeats.values()) clearTimeout(t);
+        repeats.clear();
+        fingers.length = 0;
+        last = null;
+    }
+
+    return {
+        // layout: the program's touch controls (touchLayout in controls.js).
+        show(layout) {
+            releaseAll();
+            program = layout;
+            pad.textContent = "";
+            keys.textContent = "";
+            for (const d of directions) {
+                if (!program.arrows.includes(d.code)) continue;
+                const b = button(d.symbol, d.name);
+                b.dataset.dir = d.name;
+                b.dataset.code = d.code;
+                pad.append(b);
+            }
+            pad.hidden = program.arrows.length === 0;
+            for (const k of program.keys) {
+                const b = button(k.label, k.action);
+                b.dataset.label = k.label;
+                if (k.typed) b.dataset.typed = JSON.stringify(k.typed);
+                else b.dataset.code = k.code;
+                keys.append(b);
+            }
+            changed();
+        },
+        clear() {
+            releaseAll();
+            program = null;
+            pad.textContent = "";
+            keys.textContent = "";
+        },
+        // The page lost its input (the window's focus): every touch is let go.
+        releaseAll,
+    };
+}

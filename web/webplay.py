@@ -1,0 +1,378 @@
+"""Playing with the input a person has at hand (webtest.py play): a phone's
+screen with touch (Chromium's touch emulation, real touch events through
+the DevTools protocol) and a gamepad supplied to the page in test mode. Each
+case plays into the page one frame per step and must end on castrun's
+picture for the same input, pixel for pixel; the page must not scroll, zoom
+or need sideways scrolling on a 360 pixel wide screen."""
+import base64
+import json
+import os
+import tempfile
+
+from webdriver import (PROGRAMS, Browser, Checks, Server, castrun_picture, click, differences,
+                       page_picture, start_program)
+
+# Rows where the browser's glyphs may differ from the native font's.
+TEXT_ROWS = {"objectcast": range(424, 468)}
+PHONE = {"width": 360, "height": 740}
+QUERY = "test&seed=1"
+
+
+def phone(b, width, height, touch=True):
+    b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2,
+           mobile=touch)
+    b.send("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+
+
+def centre(b, selector):
+    r = b.eval(f"(() => {{ const e = document.querySelector({json.dumps(selector)});"
+               " if (!e || e.offsetParent === null) return null;"
+               " const r = e.getBoundingClientRect(); return [r.left + r.width / 2,"
+               " r.top + r.height / 2]; })()")
+    assert r, f"{selector} is not on the page"
+    return r
+
+
+class Fingers:
+    """Touch points by name, sent as the browser's touch events. Each event
+    sent is waited for: the page has handled it (the browser hands moves to
+    the page with its next animation frame) before the test goes on."""
+
+    def __init__(self, b):
+        self.b = b
+        self.down = {}  # name -> (x, y)
+        self.ids = {}
+        self.seen = b.eval(
+            "if (window.touchSeen === undefined) { window.touchSeen = 0; for (const kind of "
+            "['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) addEventListener(kind, "
+            "(e) => { if (e.pointerType === 'touch') touchSeen += 1; }, true); } touchSeen")
+
+    def _send(self, kind, name):
+        x, y = self.down[name]
+        point = {"x": x, "y": y, "id": self.ids[name], "radiusX": 4, "radiusY": 4, "force": 1}
+        self.b.send("Input.dispatchTouchEvent", type=kind, touchPoints=[point])
+        self.seen += 1
+        self.b.wait_for(f"touchSeen >= {self.seen}", seconds=10, what=f"the page to see {kind}")
+
+    next_id = 0  # touch point ids, never used twice in a browser
+
+    def press(self, name, at):
+        Fingers.next_id += 1
+        self.ids[name] = Fingers.next_id
+        self.down[name] = tuple(at)
+        self._send("touchStart", name)
+
+    def move(self, name, at):
+        self.down[name] = tuple(at)
+        self._send("touchMove", name)
+
+    def lift(self, name):
+        self._send("touchEnd", name)
+        del self.down[name]
+
+
+def switch(b, program):
+    """Starts PROGRAM afresh in the page as it is, through its address: a page
+    loaded anew would no longer get the protocol's touch events."""
+    b.eval("(async () => { const go = (address) => new Promise((done) => { "
+           "addEventListener('hashchange', done, { once: true }); location.hash = address; }); "
+           "if (location.hash.length > 1) await go('#'); "
+           f"await go('#{program}'); return true; }})()")
+    b.wait_for(f"castTest.pumps >= 1 && document.title.endsWith('{program}')",
+               what=f"{program} to reach its first frame")
+
+
+def program_point(b, x, y):
+    """The page point over the middle of program pixel (x, y): on a phone a
+    program pixel may be less than a CSS pixel wide, so not rounded."""
+    return b.eval(f"(() => {{ const c = document.getElementById('screen');"
+                  f" const r = c.getBoundingClientRect();"
+                  f" return [r.left + ({x} + 0.5) * r.width / c.width,"
+                  f" r.top + ({y} + 0.5) * r.height / c.height]; }})()")
+
+
+def steps(b, n):
+    for _ in range(n):
+        b.eval("castTest.step()")
+
+
+def same_as_castrun(b, castrun, source, program, script, work, checks, what):
+    path = os.path.join(work, "case.script")
+    with open(path, "w") as f:
+        f.write(script)
+    expected, w, h = castrun_picture(castrun, source, program, path, work)
+    got = page_picture(b)[0]
+    frames = sum(int(line.split()[0]) for line in script.splitlines() if line.strip())
+    pumps = b.eval("castTest.pumps")
+    # objectcast's help line is drawn by the browser's glyphs.
+    count, first = differences(expected, got, w, TEXT_ROWS.get(program, ()))
+    same = count == 0
+    if not same:
+        what += f" [{count} pixels differ, first {first}]"
+    checks.check(same and pumps == frames + 1,
+                 f"{program}: {what} ends on castrun's picture for {script.strip()!r}"
+                 + ("" if same else " (pictures differ)")
+                 + ("" if pumps == frames + 1 else f" ({pumps - 1} frames, not {frames})"))
+
+
+def no_sideways(b):
+    return b.eval("document.documentElement.scrollWidth <= innerWidth")
+
+
+# --- the cases ---
+
+
+def layout(b, url, checks, shots):
+    b.open(url + "?" + QUERY)
+    heights = b.eval("[...document.querySelectorAll('#programs a')]"
+                     ".map(a => a.getBoundingClientRect().height)")
+    checks.check(no_sideways(b) and len(heights) == 9 and min(heights) >= 44,
+                 f"360 px wide: the list needs no sideways scrolling, each link at least 44 px "
+                 f"tall (lowest {min(heights):.0f})")
+    wide = []
+    for program in PROGRAMS:
+        switch(b, program)
+        ok = no_sideways(b) and b.eval(
+            "(() => { const c = document.getElementById('screen').getBoundingClientRect();"
+            " const t = document.getElementById('touch');"
+            " return c.right <= innerWidth + 0.5 && !t.hidden &&"
+            " t.getBoundingClientRect().top >= c.bottom - 0.5 &&"
+            " t.querySelectorAll('button').length > 0; })()")
+        if not ok:
+            wide.append(program)
+        if shots and program == "voxelcave":
+            b.eval("castTest.step(); castTest.step(); true")
+            shot = b.send("Page.captureScreenshot", format="png")
+            with open(os.path.join(shots, "phone-" + program + ".png"), "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+    checks.check(not wide, "360 px wide, portrait: every program's picture fits the width, "
+                 "the touch controls under it, no sideways scrolling"
+                 + (f" (not {', '.join(wide)})" if wide else ""))
+
+
+def pad_and_buttons(b, url, castrun, source, work, checks):
+    switch(b, "blockcast")
+    fingers = Fingers(b)
+    fingers.press("thumb", centre(b, "#pad [data-dir='up']"))
+    steps(b, 20)
+    fingers.lift("thumb")
+    same_as_castrun(b, castrun, source, "blockcast", "20 Up\n", work, checks,
+                    "the pad's Up held for 20 frames")
+
+    # Two controls at once, and the pad's corner holding two arrows.
+    switch(b, "blockcast")
+    fingers = Fingers(b)
+    fingers.press("thumb", centre(b, "#pad [data-dir='up']"))
+    steps(b, 6)
+    fingers.press("finger", centre(b, "#touch-keys button[data-code='88']"))  # X
+    steps(b, 5)
+    fingers.lift("finger")
+    r = b.eval("(() => { const r = document.getElementById('pad').getBoundingClientRect();"
+               " return [r.left + 4, r.top + 4]; })()")
+    fingers.move("thumb", r)  # the upper left corner: Up and Left
+    steps(b, 4)
+    fingers.lift("thumb")
+    steps(b, 2)
+    same_as_castrun(b, castrun, source, "blockcast", "6 Up\n5 Up X\n4 Up Left\n2\n", work,
+                    checks, "the pad and a button held together, then the pad's corner")
+
+
+def pictures(b, url, castrun, source, work, checks):
+    # voxelmouse: a drag steers; a second finger is the button held; lifting
+    # leaves the pointer where it was.
+    switch(b, "voxelmouse")
+    fingers = Fingers(b)
+    fingers.press("one", program_point(b, 400, 200))
+    steps(b, 1)
+    fingers.move("one", program_point(b, 450, 150))
+    steps(b, 5)
+    fingers.move("one", program_point(b, 300, 100))
+    steps(b, 5)
+    fingers.press("two", program_point(b, 600, 500))
+    steps(b, 5)
+    fingers.lift("two")
+    steps(b, 3)
+    fingers.lift("one")
+    steps(b, 4)
+    same_as_castrun(b, castrun, source, "voxelmouse",
+                    "1 mouse=400,200,0\n5 mouse=450,150,0\n5 mouse=300,100,0\n"
+                    "5 mouse=300,100,1\n3 mouse=300,100,0\n4\n", work, checks,
+                    "a touch-drag, a second finger, lifting")
+    # objectcast: one finger is the left button, two the right.
+    switch(b, "objectcast")
+    fingers = Fingers(b)
+    fingers.press("one", program_point(b, 320, 200))
+    steps(b, 8)
+    fingers.press("two", program_point(b, 400, 200))
+    steps(b, 8)
+    fingers.lift("two")
+    fingers.lift("one")
+    steps(b, 3)
+    same_as_castrun(b, castrun, source, "objectcast",
+                    "8 mouse=320,200,1\n8 mouse=320,200,2\n3 mouse=320,200,0\n", work, checks,
+                    "one finger, then two, on the picture")
+    # voxelcave turns by the pointer, walking on the pad at the same time.
+    switch(b, "voxelcave")
+    fingers = Fingers(b)
+    fingers.press("pad", centre(b, "#pad [data-dir='up']"))
+    fingers.press("one", program_point(b, 560, 300))
+    steps(b, 10)
+    fingers.lift("one")
+    fingers.lift("pad")
+    steps(b, 2)
+    same_as_castrun(b, castrun, source, "voxelcave", "10 Up mouse=560,300,0\n2\n", work, checks,
+                    "the pad and a finger on the picture together")
+
+
+def typed_buttons(b, url, castrun, source, work, checks):
+    switch(b, "polycast")
+    fingers = Fingers(b)
+    steps(b, 2)
+    for key in ("q", "q", "w"):
+        fingers.press("tap", centre(b, f"#touch-keys button[data-label='{key}']"))
+        fingers.lift("tap")
+        steps(b, 2)
+    same_as_castrun(b, castrun, source, "polycast", "2\n2 type=q\n2 type=q\n2 type=w\n", work,
+                    checks, "its buttons type")
+    switch(b, "voxelmouse")
+    labels = b.eval("[...document.querySelectorAll('#touch-keys button')].map(b => b.textContent)")
+    fingers = Fingers(b)
+    fingers.press("tap", centre(b, "#touch-keys button"))
+    fingers.lift("tap")
+    steps(b, 2)
+    ended = b.wait_for("!document.getElementById('status').hidden", seconds=5,
+                       what="voxelmouse to end")
+    checks.check(len(labels) == 1 and ended, f"voxelmouse: its only key button {labels} ends it")
+
+
+def still_page(b, url, checks):
+    """A swipe on the picture or on the pad moves the program, not the page."""
+    switch(b, "blockcast")
+    b.eval("document.body.style.minHeight = '4000px'; scrollTo(0, 0); true")
+    x, y = program_point(b, 320, 240)
+    pad = centre(b, "#pad [data-dir='down']")
+    for (sx, sy), name in (((x, y), "the picture"), (pad, "the pad")):
+        # Sent as they come, unwaited: a page that scrolls cancels the touch.
+        for k, dy in enumerate((0, -40, -120, -200)):
+            b.send("Input.dispatchTouchEvent", type="touchMove" if k else "touchStart",
+                   touchPoints=[{"x": sx, "y": sy + dy, "id": 999}])
+            b.eval("new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))")
+        b.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        b.eval("new Promise(done => setTimeout(done, 300))")
+        state = b.eval("[scrollX, scrollY, getSelection().toString().length]")
+        checks.check(state == [0, 0, 0], f"a swipe on {name} neither scrolls the page nor selects "
+                     f"({state})")
+        b.eval("scrollTo(0, 0); true")
+    b.eval("document.body.style.minHeight = ''; true")
+
+
+def landscape_and_toggle(b, url, checks):
+    phone(b, PHONE["height"], PHONE["width"])
+    switch(b, "blockcast")
+    over = b.eval("(() => { const s = document.getElementById('stage').getBoundingClientRect();"
+                  " const t = document.getElementById('touch').getBoundingClientRect();"
+                  " return !document.getElementById('touch').hidden && t.top >= s.top &&"
+                  " t.bottom <= s.bottom + 0.5; })()")
+    checks.check(over and no_sideways(b), "landscape: the touch controls lie over the picture's "
+                 "stage, no sideways scrolling")
+    # A desktop: no touch, the controls hidden until asked for.
+    b.send("Emulation.clearDeviceMetricsOverride")
+    b.send("Emulation.setTouchEmulationEnabled", enabled=False)
+    start_program(b, url, "blockcast", QUERY)
+    hidden = b.eval("document.getElementById('touch').hidden")
+    click(b, "#touch-toggle")
+    shown = not b.eval("document.getElementById('touch').hidden")
+    click(b, "#touch-toggle")
+    checks.check(hidden and shown and b.eval("document.getElementById('touch').hidden"),
+                 "without touch the controls are hidden, and the toggle shows and hides them")
+
+
+# --- the gamepad ---
+
+STANDARD_BUTTONS = 17
+
+
+def pad_state(buttons=(), axes=(0, 0, 0, 0), index=0):
+    return {"index": index, "id": "test pad", "mapping": "standard", "connected": True,
+            "buttons": [{"pressed": i in buttons, "touched": i in buttons,
+                         "value": 1 if i in buttons else 0} for i in range(STANDARD_BUTTONS)],
+            "axes": list(axes)}
+
+
+def set_pads(b, *pads):
+    b.eval(f"castTest.gamepads = {json.dumps(list(pads))}; true")
+
+
+def gamepad(b, url, castrun, source, work, checks):
+    from webdriver import key_event, key_of
+    switch(b, "blockcast")
+    steps(b, 2)  # plugged in while the program runs
+    # The left stick up and A (blockcast's first key after the arrows: X).
+    set_pads(b, pad_state(buttons=(0,), axes=(0, -0.9, 0, 0)))
+    steps(b, 5)
+    # The d-pad's Up, and the keyboard's Up besides; unplugged, the keyboard's stays.
+    set_pads(b, pad_state(buttons=(12,)))
+    key_event(b, "keyDown", key_of("UP"), 0)
+    steps(b, 5)
+    set_pads(b)
+    steps(b, 4)
+    key_event(b, "keyUp", key_of("UP"), 0)
+    steps(b, 2)
+    # The d-pad's Left, unplugged while held: let go.
+    set_pads(b, pad_state(buttons=(14,)))
+    steps(b, 4)
+    set_pads(b)
+    steps(b, 3)
+    same_as_castrun(b, castrun, source, "blockcast", "2\n5 Up X\n5 Up\n4 Up\n2\n4 Left\n3\n",
+                    work, checks, "a gamepad plugged in, held, unplugged")
+    set_pads(b, pad_state(buttons=(9,)))
+    steps(b, 1)
+    shown = b.eval("!document.getElementById('pad-controls').hidden")
+    set_pads(b, pad_state())
+    steps(b, 1)
+    set_pads(b, pad_state(buttons=(9,)))
+    steps(b, 1)
+    checks.check(shown and b.eval("document.getElementById('pad-controls').hidden"),
+                 "Start shows the controls and hides them again")
+    set_pads(b)
+
+    # The right stick moves voxelmouse's pointer, from the middle, in
+    # proportion to its deflection; inside the dead zone it stays.
+    switch(b, "voxelmouse")
+    set_pads(b, pad_state(axes=(0, 0, 0.1, 0.1)))
+    steps(b, 2)
+    set_pads(b, pad_state(axes=(0, 0, 0.9, -0.45)))
+    steps(b, 3)
+    set_pads(b, pad_state(axes=(0, 0, 0.05, 0)))
+    steps(b, 3)
+    set_pads(b)
+    x, y, lines = 400, 300, []
+    for _ in range(3):
+        x = min(799, max(0, round(x + 0.9 * 800 / 60)))
+        y = min(599, max(0, round(y - 0.45 * 800 / 60)))
+        lines.append(f"1 mouse={x},{y},0")
+    same_as_castrun(b, castrun, source, "voxelmouse", "2\n" + "\n".join(lines) + "\n3\n", work,
+                    checks, "the right stick, past its dead zone")
+
+
+def run(site, castrun, source, shots=None):
+    checks = Checks()
+    server = Server(site)
+    b = Browser()
+    try:
+        with tempfile.TemporaryDirectory() as work:
+            phone(b, **PHONE)
+            url = server.url
+            if shots:
+                os.makedirs(shots, exist_ok=True)
+            layout(b, url, checks, shots)
+            pad_and_buttons(b, url, castrun, source, work, checks)
+            pictures(b, url, castrun, source, work, checks)
+            typed_buttons(b, url, castrun, source, work, checks)
+            still_page(b, url, checks)
+            gamepad(b, url, castrun, source, work, checks)
+            landscape_and_toggle(b, url, checks)
+    finally:
+        b.close()
+        server.stop()
+    return checks.failures
