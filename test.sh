@@ -1,29 +1,104 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything into build/ (with the web
-# version) and runs every test through CTest, the browser tests last; then builds the tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ and runs them there. Exits
-# non-zero on any failure.
+# ./test.sh: installs what is missing, builds everything into build/ (the web
+# version and the fuzzers with it) and runs every test through CTest; builds
+# the unit tests, the soak and the programs again under AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs them there. That
+# build runs at low priority beside the tests of build/, which mostly wait on
+# windows and browsers. Prints the time of each stage; exits non-zero on any
+# failure.
+#
+# ./test.sh --quick: builds and runs the unit tests alone (CTest label unit).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
+
+start=$SECONDS
+times=()
+failed=()
+# stage NAME COMMAND...: runs one stage, and notes its time and any failure.
+stage() {
+    local name=$1 begin=$SECONDS mark=""
+    shift
+    echo "== $name"
+    if ! "$@"; then
+        failed+=("$name")
+        mark="  FAILED"
+    fi
+    times+=("$(printf '%5d s  %s%s' $((SECONDS - begin)) "$name" "$mark")")
+}
+# The times of the stages, and the failures.
+report() {
+    echo
+    echo "== times"
+    printf '%s\n' "${times[@]}"
+    printf '%5d s  in all\n' $((SECONDS - start))
+    if [ ${#failed[@]} -gt 0 ]; then
+        printf 'test.sh: failed: %s\n' "${failed[@]}" >&2
+        exit 1
+    fi
+}
+jobs=$(nproc)
+
+if [ "${1:-}" = --quick ]; then
+    cast_install_missing
+    BUILD_TARGETS=unit_tests stage "build/: the unit tests" cast_build build
+    [ ${#failed[@]} -eq 0 ] && stage "unit tests" ctest --test-dir build --output-on-failure -j "$jobs" -L unit
+    report
+    exit 0
+elif [ $# -gt 0 ]; then
+    echo "usage: ./test.sh [--quick]" >&2
+    exit 2
+fi
 
 cast_install_missing "${cast_test_packages[@]}"
 if ! cast_install_web; then
     echo "test.sh: Emscripten or Chromium could not be installed, so the web version cannot be tested" >&2
     exit 1
 fi
-cast_build build -DCAST_WEB=ON
-# A real window under a virtual X server depends on timing that a loaded
-# machine can upset: a window test that fails is run once more, and says so.
-# The stress test is never run again: a fault that comes once is a fault.
-ctest --test-dir build --output-on-failure -j 2 -LE 'window|web'
-ctest --test-dir build --output-on-failure -L window -LE stress --repeat until-pass:2
-ctest --test-dir build --output-on-failure -L stress
-echo "== the web version in headless Chromium"
-ctest --test-dir build --output-on-failure -j 2 -L web
+stage "build/: programs, tools, tests, fuzzers, web version" cast_build build -DCAST_WEB=ON
+[ ${#failed[@]} -eq 0 ] || report
 
-echo "== under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$(nproc)"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j 2 -LE 'window|fuzz'
+# The sanitizer tree holds what its tests run: the unit tests, the soak and
+# the programs (whose command lines are tested). It is built at a low
+# priority, so that it takes mostly the time the tests below leave: a
+# window's timing stays the window's own.
+mkdir -p build-asan
+asan_log=build-asan/build.log
+asan_build() {
+    local begin=$SECONDS status=0
+    BUILD_TARGETS=sanitizer_tests nice -n 10 bash -c 'source scripts/setup.sh && cast_build build-asan \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON -DCAST_WEB=OFF -DCAST_WINDOW_TESTS=OFF' \
+        >"$asan_log" 2>&1 || status=$?
+    echo "$((SECONDS - begin))" >"$asan_log.time"
+    return $status
+}
+echo "== build-asan/: building beside the tests below (output in $asan_log)"
+asan_build &
+asan_pid=$!
+trap 'kill $asan_pid 2>/dev/null || true' EXIT
+
+ctest_build() { ctest --test-dir build --output-on-failure "$@"; }
+# The soak runs in the sanitizer tree, where it also checks every access.
+stage "unit, gallery, argument, install, format and fuzz tests" ctest_build -j "$jobs" -LE 'window|web|soak'
+# Each window test starts a virtual X server of its own, so they run side by
+# side; a start that finds no display is tried again, and says so (see
+# tests/window_lib.sh); nothing else is retried: a fault that comes once is
+# a fault.
+stage "window tests, with the stress test" ctest_build -j 3 -L window
+stage "web version in headless Chromium" ctest_build -j "$jobs" -L web
+
+echo "== build-asan/: waiting for its build to end"
+begin=$SECONDS
+if wait $asan_pid; then
+    times+=("$(printf '%5d s  build-asan/ (%d s in all, beside the tests)' \
+        $((SECONDS - begin)) "$(cat "$asan_log.time")")")
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        stage "under AddressSanitizer and UndefinedBehaviorSanitizer" \
+        ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|args|soak'
+else
+    cat "$asan_log"
+    failed+=("build-asan/")
+    times+=("$(printf '%5d s  build-asan/  FAILED' $((SECONDS - begin)))")
+fi
+trap - EXIT
+report

@@ -6,6 +6,16 @@ find_program(EMCMAKE emcmake REQUIRED)
 set(CAST_WEB_DIR ${CMAKE_BINARY_DIR}/web-build)
 set(CAST_WEB_SITE ${CAST_WEB_DIR}/web/site)
 set(cast_web_env ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}")
+# Emscripten is Debian's, run by Debian's Python whatever python3 comes first
+# on PATH (a version manager's shim there costs half a second of CPU a call);
+# it runs its compiler through ccache as well when this build does.
+find_program(CAST_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(CAST_DEBIAN_PYTHON)
+  list(APPEND cast_web_env EMSDK_PYTHON=${CAST_DEBIAN_PYTHON})
+endif()
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  list(APPEND cast_web_env EM_COMPILER_WRAPPER=${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
 # Under make the web build joins the outer make's jobs ($(MAKE) shares its
 # job slots); under another generator it runs its own, one a core.
 if(CMAKE_GENERATOR MATCHES "Makefiles")

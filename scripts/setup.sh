@@ -4,7 +4,7 @@
 
 cast_packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
     fontconfig fonts-liberation libpng-dev libgtest-dev googletest xvfb xdotool x11-utils
-    imagemagick)
+    imagemagick ccache)
 # What only the tests need besides: the fuzzer, the format check, and a
 # window manager for the window stress test.
 cast_test_packages=(clang libclang-rt-dev clang-format openbox wmctrl)
@@ -43,10 +43,17 @@ cast_install_web() {
         command -v chromium >/dev/null
 }
 
+# cast_build DIR [CMAKE_ARGUMENT]...: configures DIR (Release unless told
+# otherwise) and builds BUILD_TARGETS there (everything when empty). The
+# compiler runs through ccache, whose cache (~/.cache/ccache, or CCACHE_DIR)
+# makes the next build of a fresh tree much faster.
 cast_build() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    local launcher=()
+    command -v ccache >/dev/null &&
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
     # shellcheck disable=SC2086
     cmake --build "$dir" -j "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,16 +58,82 @@ std::set<std::string> anchors_of(const fs::path& page) {
     return anchors;
 }
 
-// Inline code spans hold example syntax, not links.
+// Inline code spans hold example syntax, not links: each `...` becomes ``
+// (a backtick with no partner stays as it is).
 std::string without_code_spans(const std::string& line) {
-    static const std::regex code_span("`[^`]*`");
-    return std::regex_replace(line, code_span, "``");
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t open; (open = line.find('`', at)) != std::string::npos;) {
+        const std::size_t close = line.find('`', open + 1);
+        if (close == std::string::npos) break;
+        text.append(line, at, open - at).append("``");
+        at = close + 1;
+    }
+    return text.append(line, at, std::string::npos);
+}
+
+bool is_blank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The targets of the links and pictures on a line, [text](target) or
+// [text](target "title"), scanned from the left as a link ends where the
+// next may start.
+std::vector<std::string> link_targets(const std::string& text) {
+    std::vector<std::string> targets;
+    const std::size_t n = text.size();
+    auto skip_blanks = [&](std::size_t i) {
+        while (i < n && is_blank(text[i])) ++i;
+        return i;
+    };
+    for (std::size_t start = 0; (start = text.find('[', start)) != std::string::npos;) {
+        const std::size_t close = text.find(']', start + 1);
+        if (close == std::string::npos || close + 1 >= n || text[close + 1] != '(') {
+            ++start;
+            continue;
+        }
+        const std::size_t from = skip_blanks(close + 2);
+        std::size_t to = from;
+        while (to < n && text[to] != ')' && !is_blank(text[to])) ++to;
+        std::size_t end = std::string::npos;  // the closing parenthesis
+        if (to > from) {
+            std::size_t i = skip_blanks(to);
+            if (i > to && i < n && text[i] == '"') {
+                const std::size_t quote = text.find('"', i + 1);
+                if (quote != std::string::npos) {
+                    const std::size_t after = skip_blanks(quote + 1);
+                    if (after < n && text[after] == ')') end = after;
+                }
+            }
+            if (end == std::string::npos && i < n && text[i] == ')') end = i;
+        }
+        if (end == std::string::npos) {
+            ++start;
+            continue;
+        }
+        targets.push_back(text.substr(from, to - from));
+        start = end + 1;
+    }
+    return targets;
+}
+
+// A line that is one ALL_CAPS_WORD alone, such as TODO or SECTION_NAME.
+bool is_placeholder(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos || !std::isupper(static_cast<unsigned char>(line[first])))
+        return false;
+    std::size_t last = line.find_last_not_of(" \t\n\v\f\r");
+    if (line[last] == '_') return false;
+    for (std::size_t i = first; i <= last; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const bool word = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!word || (c == '_' && line[i - 1] == '_')) return false;
+    }
+    return true;
 }
 
 // The problems of one Markdown page, each "PAGE:LINE: what".
 void check_page(const fs::path& root, const fs::path& page, std::vector<std::string>& problems) {
-    static const std::regex link(R"(!?\[[^\]]*\]\(\s*([^)\s]+)(\s+"[^"]*")?\s*\))");
-    static const std::regex placeholder(R"(\s*[A-Z][A-Z0-9]*(_[A-Z0-9]+)*\s*)");
     const std::string name = fs::relative(page, root).generic_string();
     bool in_code = false;
     int number = 0;
@@ -80,14 +145,11 @@ void check_page(const fs::path& root, const fs::path& page, std::vector<std::str
             continue;
         }
         if (in_code) continue;
-        if (std::regex_match(line, placeholder) &&
-            line.find_first_not_of(' ') != std::string::npos && line.size() >= 3) {
+        if (is_placeholder(line) && line.find_first_not_of(' ') != std::string::npos &&
+            line.size() >= 3) {
             problems.push_back(where + "placeholder line '" + line + "'");
         }
-        const std::string text = without_code_spans(line);
-        for (auto m = std::sregex_iterator(text.begin(), text.end(), link);
-             m != std::sregex_iterator(); ++m) {
-            const std::string target = (*m)[1];
+        for (const std::string& target : link_targets(without_code_spans(line))) {
             if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0)
                 continue;
             const auto hash = target.find('#');
@@ -161,6 +223,10 @@ TEST_F(DocTree, FindsEachKindOfHole) {
         {"More in [docs/gone.md](docs/gone.md).\n", "README.md:1: docs/gone.md: no such file"},
         {"text\n\n![a picture](docs/missing.png)\n", "README.md:3: docs/missing.png: no such file"},
         {"[notes](docs/page.md#no-such-part)\n", "docs/page.md#no-such-part: no such heading"},
+        {"[titled]( docs/page.md \"The page\" ) then [second](docs/gone.md)\n",
+         "README.md:1: docs/gone.md: no such file"},
+        {"A lone ` and [a link](docs/gone.md) after it\n", "docs/gone.md: no such file"},
+        {"[not a link] (docs/none.md) and [y]()\n", ""},
         {"## A section\n\nSECTORCAST_SECTION\n",
          "README.md:3: placeholder line 'SECTORCAST_SECTION'"},
         {"TODO\n", "placeholder line 'TODO'"},

@@ -5,5 +5,6 @@ foreach(program IN LISTS CAST_PROGRAMS)
     add_test(NAME args_${program}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/program_args.sh $<TARGET_FILE:${program}>
                      ${PROJECT_SOURCE_DIR}/README.md)
+    set_tests_properties(args_${program} PROPERTIES LABELS args)
   endif()
 endforeach()
