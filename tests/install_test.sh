@@ -2,7 +2,8 @@
 # cmake --install into a fresh prefix: the nine programs, castrun and bspbuild
 # in bin/, the castle map, the README and the web site (when built) in share/;
 # the installed castrun runs bspcast with the installed castle from any
-# folder, and an empty world beside an empty map.
+# folder, and an empty world beside an empty map; a build made in part is
+# refused before anything is copied.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -48,5 +49,27 @@ if [ -f "$build/web-build/web/site/castweb.wasm" ]; then
         [ -f "$prefix/share/raycasting/web/$file" ] || fail "web/$file was not installed"
     done
 fi
+
+# A build made in part (./run.sh PROGRAM builds one program and castrun) is
+# refused before anything is copied, naming what is missing and the command
+# that builds it. The part-build is a shadow of this one: links to its files
+# and its install scripts pointed at the shadow, vectorcast left out.
+build=$(cd "$build" && pwd -P)
+shadow=$(mktemp -d)
+partial=$(mktemp -d)
+trap 'rm -rf "$prefix" "$shadow" "$partial"' EXIT
+cp -rs "$build/." "$shadow/"
+while IFS= read -r -d '' script; do
+    rm "$script"
+    sed "s|$build|$shadow|g" "$build/${script#"$shadow"/}" >"$script"
+done < <(find "$shadow" \( -name cmake_install.cmake -o -name install_needs.txt \) -print0)
+rm "$shadow/vectorcast/vectorcast"
+if out=$(cmake --install "$shadow" --prefix "$partial" 2>&1); then
+    fail "cmake --install of a build without vectorcast succeeded"
+fi
+[ -z "$(ls -A "$partial")" ] || fail "a refused install left files: $(cd "$partial" && find . -type f | head -3)"
+grep -q "$shadow/vectorcast/vectorcast" <<<"$out" && grep -q "cmake --build $shadow" <<<"$out" ||
+    fail "the refusal does not name vectorcast and the command that builds it: $out"
+
 [ "$failures" -eq 0 ] && echo "PASSED: installation"
 [ "$failures" -eq 0 ]
