@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "graphics/canvas.h"
 #include "graphics/text.h"
@@ -261,9 +262,15 @@ void json_number(std::string& out, double v) {
         out += "null";
         return;
     }
+    // The shortest form that reads back as the same double. Written with
+    // printf rather than std::to_chars, which the web build's C++ library
+    // lacks for floating point.
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, v);
-    out.append(text, result.ptr);
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
+    out += text;
 }
 
 void json_int(std::string& out, long v) {
