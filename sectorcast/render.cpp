@@ -9,6 +9,7 @@
 
 #include "common/common.h"
 #include "sectorcast/sectorcast.h"
+#include "sectorcast/trace.h"
 
 namespace sectorcast {
 
@@ -137,9 +138,21 @@ void paint_rest_as_wall(std::int32_t x, std::int32_t clip, double slope) {
     draw_span(x, 0, clip + horizon, wall_grey(slope));
 }
 
-void paint_column(std::int32_t x, const World& world, const Viewer& viewer,
-                  const Heading& heading) {
-    const Ray ray = column_ray(column_angle(x, viewer.view_angle), viewer);
+// The trace points when nobody looks: each compiles to nothing.
+struct NoTrace {
+    void start(const World&, const Viewer&) {}
+    void ray(int, std::int32_t) {}
+    void visit(std::int32_t, std::int32_t, double) {}
+    void floor(std::int32_t, std::int32_t) {}
+    void portal(std::int32_t) {}
+};
+
+template <class Sink>
+void paint_column(std::int32_t x, const World& world, const Viewer& viewer, const Heading& heading,
+                  Sink& trace) {
+    const std::int32_t angle = column_angle(x, viewer.view_angle);
+    trace.ray(x, angle);
+    const Ray ray = column_ray(angle, viewer);
     const double eye = double(viewer.eye_floor) + eye_above_floor;
     std::int32_t clip = clip_start;
     std::int32_t s = viewer.current_sector;
@@ -152,11 +165,13 @@ void paint_column(std::int32_t x, const World& world, const Viewer& viewer,
     for (int crossed = 0;; ++crossed) {
         const Sector& sector = world.sectors[s];
         const Nearest nearest = nearest_wall(sector, ray, viewer, heading, prev_dist);
+        trace.visit(s, nearest.wall, nearest.best);
         const auto f = rows_from_horizon(eye - sector.floor_height, nearest.best);
         if (!f) {
             paint_rest_as_wall(x, clip, nearest.slope);
             return;
         }
+        trace.floor(*f, clip);
         paint_under_clip(x, *f, floor_colour(s), clip);
 
         // No qualifying wall: the sector's far side is a solid wall at 2000.
@@ -168,6 +183,7 @@ void paint_column(std::int32_t x, const World& world, const Viewer& viewer,
                 return;
             }
             paint_under_clip(x, *riser, riser_colour(n), clip);
+            trace.portal(n);
             s = n;
             prev_dist = nearest.best;
             continue;
@@ -211,10 +227,27 @@ std::int32_t column_angle(int x, std::int32_t view_angle) {
     return c;
 }
 
-void render_view(const World& world, const Viewer& viewer) {
+namespace {
+
+// The traced frame kept out of line: the untraced one below then inlines as
+// it would with no trace at all.
+[[gnu::noinline]] void render_traced(const World& world, const Viewer& viewer,
+                                     const Heading& heading, Trace& trace) {
+    trace.start(world, viewer);
+    for (std::int32_t x = 0; x < columns; ++x) paint_column(x, world, viewer, heading, trace);
+}
+
+}  // namespace
+
+void render_view(const World& world, const Viewer& viewer, Trace* trace) {
     const double a = viewer.view_angle;
     const Heading heading{std::cos(a * angle_unit), std::sin(a * angle_unit)};
-    for (std::int32_t x = 0; x < columns; ++x) paint_column(x, world, viewer, heading);
+    if (trace != nullptr) {
+        render_traced(world, viewer, heading, *trace);
+        return;
+    }
+    NoTrace none;
+    for (std::int32_t x = 0; x < columns; ++x) paint_column(x, world, viewer, heading, none);
 }
 
 }  // namespace sectorcast

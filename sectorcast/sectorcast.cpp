@@ -14,6 +14,7 @@
 
 #include "common/common.h"
 #include "graphics/window.h"
+#include "sectorcast/trace.h"
 
 namespace sectorcast {
 
@@ -35,6 +36,7 @@ const graphics::ProgramInfo info = {
         "22 convex sectors with their own floor heights, joined by portals under one flat ceiling, "
         "each column's ray followed from sector to sector.",
     .controls = controls,
+    .plan = &plan_program,
 };
 
 namespace {
@@ -165,6 +167,7 @@ void start_up(State& state) {
     graphics::open_window(3, 4, "RAYCASTING PE SECTOR");
     state.draw_page = 0;
     state.world = initial_world();
+    frame_trace().world = nullptr;  // nothing traced of this world yet
     Viewer& v = state.viewer;
     v.current_sector = 1;
     v.view_angle = 1092;
@@ -178,7 +181,7 @@ void start_up(State& state) {
 bool frame(State& state) {
     Viewer& viewer = state.viewer;
     viewer.eye_floor = state.world.sectors[viewer.current_sector].floor_height;
-    render_view(state.world, viewer);
+    render_view(state.world, viewer, graphics::tracing() ? &frame_trace() : nullptr);
     common::flip_pages(
         state.draw_page);  // before the keys: this frame is shown as the move is made
     graphics::pump_events();

@@ -75,7 +75,9 @@ void move(World& world, Viewer& viewer, int step);
 void turn_heading(Viewer& viewer, int turn);
 
 // Paints rows 0..199 of every column 0..319 of the drawing page.
-void render_view(const World& world, const Viewer& viewer);
+struct Trace;  // sectorcast/trace.h: what a frame's rays did, for the plan
+// With a trace, also records there the sectors and portals each ray crossed.
+void render_view(const World& world, const Viewer& viewer, Trace* trace = nullptr);
 // Big pixels (x, y_top) .. (x, y_bottom) in the low 8 bits of colour, the
 // rows cut to 0..199 first; nothing when y_bottom < y_top.
 void draw_span(std::int32_t x, std::int32_t y_top, std::int32_t y_bottom, std::int32_t colour);

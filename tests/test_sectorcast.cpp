@@ -13,6 +13,7 @@
 #include "graphics/window.h"
 #include "harness.h"
 #include "sectorcast/sectorcast.h"
+#include "sectorcast/trace.h"
 
 namespace {
 
@@ -467,6 +468,87 @@ TEST(SectorcastColumnAngle, WrapsAndStaysOffTheAxes) {
 TEST(SectorcastCastrun, RunsHeadless) {
     const harness::CommandResult result = harness::castrun({"sectorcast", "--frames", "2"});
     EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// The trace on real frames, from the start and after walks in several
+// directions: each ray's sectors follow one another through the portals it
+// names, each portal joins the two sectors (the sector behind has a portal
+// back over the same two corners), the wall where a ray stopped is solid (or
+// none was met), and tracing moves no pixel.
+TEST(SectorcastTrace, TracedPortalsJoinTheSectorsTheyName) {
+    for (const char* walk : {"1\n", "20 Up\n", "12 Left\n30 Up\n", "25 Right\n40 Up\n"}) {
+        SCOPED_TRACE(walk);
+        harness::drive(walk);
+        auto state = std::make_unique<sectorcast::State>();
+        sectorcast::start_up(*state);
+        for (int frames = 0; frames < 200 && sectorcast::frame(*state);) {
+            if (graphics::memory::pump_count() >= harness::script(walk).frames()) break;
+            ++frames;
+        }
+        const sectorcast::World& world = state->world;
+        sectorcast::Viewer& v = state->viewer;
+        v.eye_floor = world.sectors[static_cast<std::size_t>(v.current_sector)].floor_height;
+        const auto& c = graphics::canvas;
+        const auto page = [&] {
+            std::vector<std::uint32_t> pixels;
+            for (int y = 0; y < 2 * sectorcast::rows; ++y) {
+                for (int x = 0; x < 2 * sectorcast::columns; ++x)
+                    pixels.push_back(c.value(c.draw_page, x, y));
+            }
+            return pixels;
+        };
+        sectorcast::render_view(world, v);
+        const auto before = page();
+        sectorcast::Trace& trace = sectorcast::frame_trace();
+        sectorcast::render_view(world, v, &trace);
+        EXPECT_TRUE(page() == before) << "tracing changed the picture";
+        EXPECT_FALSE(trace.cut);
+        int portals = 0;
+        for (int x = 0; x < sectorcast::columns; ++x) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            const sectorcast::TracedColumn& col = trace.column[static_cast<std::size_t>(x)];
+            ASSERT_GE(col.visit_count, 1);
+            std::int32_t sector = v.current_sector;
+            double dist = 0;
+            for (int k = 0; k < col.visit_count; ++k) {
+                const sectorcast::TracedVisit& visit =
+                    trace.visits[static_cast<std::size_t>(col.first_visit + k)];
+                ASSERT_EQ(visit.sector, sector) << "visit " << k;
+                EXPECT_GT(visit.dist, dist) << "each wall farther than the last";
+                dist = visit.dist;
+                const bool last = k + 1 == col.visit_count;
+                if (visit.wall < 0) {
+                    EXPECT_TRUE(last);
+                    continue;
+                }
+                const sectorcast::Sector& here = world.sectors[static_cast<std::size_t>(sector)];
+                const sectorcast::Wall& wall = here.walls[static_cast<std::size_t>(visit.wall)];
+                if (last) {
+                    EXPECT_EQ(visit.next, 0);
+                    EXPECT_EQ(wall.next_sector, 0) << "closed by a portal";
+                    continue;
+                }
+                ASSERT_EQ(visit.next, wall.next_sector);
+                ASSERT_NE(visit.next, 0);
+                ++portals;
+                // The sector behind has the same two corners as a portal back.
+                const sectorcast::Sector& there =
+                    world.sectors[static_cast<std::size_t>(visit.next)];
+                bool back = false;
+                for (int j = 0; j < there.wall_count; ++j) {
+                    const sectorcast::Wall& w = there.walls[static_cast<std::size_t>(j)];
+                    const bool same =
+                        (w.x1 == wall.x1 && w.y1 == wall.y1 && w.x2 == wall.x2 &&
+                         w.y2 == wall.y2) ||
+                        (w.x1 == wall.x2 && w.y1 == wall.y2 && w.x2 == wall.x1 && w.y2 == wall.y1);
+                    if (same && w.next_sector == sector) back = true;
+                }
+                EXPECT_TRUE(back) << sector << " -> " << visit.next;
+                sector = visit.next;
+            }
+        }
+        EXPECT_GT(portals, 0) << "some ray crosses a portal";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+// sectorcast's plan: the sectors from above with their floor heights, solid
+// walls bright and portals dim, each ray drawn to the wall that closed it
+// with the portals it crossed marked; the probe's sectors listed in order.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/plan.h"
+#include "sectorcast/sectorcast.h"
+#include "sectorcast/trace.h"
+
+namespace sectorcast {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+constexpr std::uint32_t solid_colour = 0xC8C8C8, portal_colour = 0x505878, portal_mark = 0x40FF80;
+
+View whole_view(const World& world, const Viewer& v, int size, bool probing) {
+    double left = v.pos_x, right = v.pos_x, top = v.pos_y, bottom = v.pos_y;
+    for (int s = 1; s <= sector_count; ++s) {
+        const Sector& sector = world.sectors[static_cast<std::size_t>(s)];
+        for (int j = 0; j < sector.wall_count; ++j) {
+            const Wall& w = sector.walls[static_cast<std::size_t>(j)];
+            left = std::min({left, double(w.x1), double(w.x2)});
+            right = std::max({right, double(w.x1), double(w.x2)});
+            top = std::min({top, double(w.y1), double(w.y2)});
+            bottom = std::max({bottom, double(w.y1), double(w.y2)});
+        }
+    }
+    const double across = std::max(right - left, bottom - top) * 1.1 + 20;
+    // y grows up the plan, so that the picture's left columns are on the left.
+    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size,
+                                       probing, false);
+}
+
+// The point of the ray at angle c (units of 1280 a turn) that lies `dist`
+// along the viewer's heading.
+Point along(const Viewer& v, std::int32_t c, double dist) {
+    const double dx = std::cos(c * angle_unit), dy = std::sin(c * angle_unit);
+    const double a = v.view_angle * angle_unit;
+    const double t = dist / (dx * std::cos(a) + dy * std::sin(a));
+    return {v.pos_x + dx * t, v.pos_y + dy * t};
+}
+
+void draw_ray(Canvas& canvas, const View& view, const Trace& trace, int x, std::uint32_t rgb,
+              bool full) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    const Viewer& v = trace.viewer;
+    if (c.visit_count == 0) return;
+    const TracedVisit& last =
+        trace.visits[static_cast<std::size_t>(c.first_visit + c.visit_count - 1)];
+    const Point end = along(v, c.angle, last.dist);
+    canvas.line(view.at(v.pos_x, v.pos_y), view.at(end.x, end.y), rgb);
+    for (int k = 0; k < c.visit_count; ++k) {
+        const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+        const Point p = along(v, c.angle, visit.dist);
+        if (visit.next != 0) canvas.marker(view.at(p.x, p.y), full ? 2 : 1, portal_mark);
+    }
+    canvas.marker(view.at(end.x, end.y), full ? 3 : 1, full ? rgb : colour::hit);
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) {
+        canvas.label(8, 8, "sectorcast: no frame traced yet", colour::text);
+        return;
+    }
+    const World& world = *trace.world;
+    const Viewer& v = trace.viewer;
+    const View view = whole_view(world, v, canvas.size, settings.probe >= 0);
+    for (int s = 1; s <= sector_count; ++s) {
+        const Sector& sector = world.sectors[static_cast<std::size_t>(s)];
+        double cx = 0, cy = 0;
+        for (int j = 0; j < sector.wall_count; ++j) {
+            const Wall& w = sector.walls[static_cast<std::size_t>(j)];
+            canvas.line(view.at(w.x1, w.y1), view.at(w.x2, w.y2),
+                        w.next_sector == 0 ? solid_colour : portal_colour);
+            cx += w.x1 + w.x2;
+            cy += w.y1 + w.y2;
+        }
+        if (sector.wall_count == 0) continue;
+        const Point middle = view.at(cx / (2 * sector.wall_count), cy / (2 * sector.wall_count));
+        char height[16];
+        std::snprintf(height, sizeof height, "%d", sector.floor_height);
+        canvas.text(static_cast<int>(middle.x), static_cast<int>(middle.y), height,
+                    colour::dim_text, 1, 2);
+    }
+    for (int x = 0; x < columns; x += settings.every)
+        draw_ray(canvas, view, trace, x, colour::ray, false);
+    if (settings.probe >= 0) draw_ray(canvas, view, trace, settings.probe, colour::probe, true);
+    const Point eye = view.at(v.pos_x, v.pos_y);
+    canvas.marker(eye, 3, colour::viewer);
+    char line[96];
+    std::snprintf(line, sizeof line, "portal walk: a ray every %d columns", settings.every);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "sector %d, floor heights shown", v.current_sector);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    if (trace.cut) canvas.label(6, canvas.size - 6, "visits cut short", colour::cut, 0, 1);
+    if (settings.probe < 0) return;
+
+    // The probe's column from the side: the floor each sector painted, and
+    // the wall (or nothing) that closed the ray.
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
+    constexpr int most = 8;
+    graphics::plan::Stretch stretches[most];
+    char labels[most][40];
+    char details[most][40];
+    int count = 0;
+    for (int k = c.visit_count - 1; k >= 0 && count < most; --k) {
+        const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+        const int first = visit.floor_rows_down + 100, last = visit.clip + 100;
+        std::snprintf(labels[count], sizeof labels[count], "sector %d floor", visit.sector);
+        if (visit.next != 0) {
+            std::snprintf(details[count], sizeof details[count], "portal to %d at %.0f", visit.next,
+                          visit.dist);
+        } else {
+            std::snprintf(details[count], sizeof details[count], "closed at %.0f", visit.dist);
+        }
+        stretches[count] = {first, std::min(last, rows - 1),
+                            0x203040u + 0x101010u * static_cast<std::uint32_t>(visit.sector % 8),
+                            labels[count], details[count]};
+        ++count;
+    }
+    std::sort(stretches, stretches + count,
+              [](const auto& a, const auto& b) { return a.first_row < b.first_row; });
+    char title[32];
+    std::snprintf(title, sizeof title, "column %d", settings.probe);
+    graphics::plan::side_view(canvas, rows, title, stretches, count);
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    using graphics::plan::json_number;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"sectorcast\",\"traced\":";
+    out += trace.world != nullptr ? "true" : "false";
+    if (trace.world == nullptr) {
+        out += "}\n";
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    out += ",\"viewer\":{\"x\":";
+    json_number(out, v.pos_x);
+    out += ",\"y\":";
+    json_number(out, v.pos_y);
+    out += ",\"angle\":";
+    json_int(out, v.view_angle);
+    out += ",\"sector\":";
+    json_int(out, v.current_sector);
+    out += "},\"cut\":";
+    out += trace.cut ? "true" : "false";
+    out += ",\"columns\":[\n";
+    for (int x = 0; x < columns; ++x) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        out += "{\"column\":";
+        json_int(out, x);
+        out += ",\"angle\":";
+        json_int(out, c.angle);
+        out += ",\"visits_cut\":";
+        out += c.visits_cut ? "true" : "false";
+        out += ",\"visits\":[";
+        for (int k = 0; k < c.visit_count; ++k) {
+            const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+            out += k > 0 ? ",{\"sector\":" : "{\"sector\":";
+            json_int(out, visit.sector);
+            out += ",\"wall\":";
+            json_int(out, visit.wall);
+            out += ",\"next\":";
+            json_int(out, visit.next);
+            out += ",\"distance\":";
+            json_number(out, visit.dist);
+            out += ",\"floor_rows_down\":";
+            json_int(out, visit.floor_rows_down);
+            out += ",\"clip\":";
+            json_int(out, visit.clip);
+            out += '}';
+        }
+        out += x + 1 < columns ? "]},\n" : "]}\n";
+    }
+    out += "]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {columns, draw, write_trace};
+
+}  // namespace sectorcast
