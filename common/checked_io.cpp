@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,96 @@ ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std
     }
     ::close(fd);
     return result;
+}
+
+namespace {
+
+// Reads fd to its end into text, at most max_bytes; false with reason set on
+// a read error or more than max_bytes.
+bool read_to_end(int fd, std::size_t max_bytes, std::string& text, std::string& reason) {
+    constexpr std::size_t first_block = std::size_t{1} << 16;
+    text.resize(std::min(max_bytes + 1, first_block));
+    std::size_t got = 0;
+    while (true) {
+        if (got == text.size()) {
+            if (got > max_bytes) break;
+            text.resize(std::min(max_bytes + 1, 2 * text.size()));
+        }
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = "cannot be read: " + cause(errno);
+            text.clear();
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > max_bytes) {
+        reason = "is larger than the " + std::to_string(max_bytes) + " bytes allowed";
+        text.clear();
+        return false;
+    }
+    text.resize(got);
+    return true;
+}
+
+// Why a file of this kind is not read, or nullptr for a regular file or FIFO.
+const char* refused_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a directory, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
+    if (S_ISREG(mode) || S_ISFIFO(mode)) return nullptr;
+    return "is a socket, not a file";
+}
+
+}  // namespace
+
+ReadResult read_input_file(const std::string& path, std::size_t max_bytes, std::string& text,
+                           std::string& reason) {
+    text.clear();
+    if (path == "-") {
+        return read_to_end(STDIN_FILENO, max_bytes, text, reason) ? ReadResult::read
+                                                                  : ReadResult::unreadable;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            reason = "does not exist";
+            return ReadResult::missing;
+        }
+        reason = "cannot be read: " + cause(errno);
+        return ReadResult::unreadable;
+    }
+    if (const char* refused = refused_kind(info.st_mode); refused != nullptr) {
+        reason = refused;
+        return ReadResult::unreadable;
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > max_bytes) {
+        reason = "is larger than the " + std::to_string(max_bytes) + " bytes allowed";
+        return ReadResult::unreadable;
+    }
+    // A FIFO is opened waiting for its writer; a regular file without
+    // waiting, so that a name that has become a FIFO meanwhile is not waited on.
+    const int wait = S_ISFIFO(info.st_mode) ? 0 : O_NONBLOCK;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | wait);
+    if (fd < 0) {
+        reason = "cannot be read: " + cause(errno);
+        return ReadResult::unreadable;
+    }
+    // The kind again, of what was opened: the name may have changed hands.
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) {
+        reason = "cannot be read: " + cause(errno);
+    } else if (const char* refused = refused_kind(info.st_mode); refused != nullptr) {
+        reason = refused;
+        ok = false;
+    } else if (S_ISFIFO(info.st_mode) && wait != 0) {
+        reason = "changed from a file to a FIFO while being opened";
+        ok = false;
+    }
+    ok = ok && read_to_end(fd, max_bytes, text, reason);
+    ::close(fd);
+    return ok ? ReadResult::read : ReadResult::unreadable;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -193,6 +284,34 @@ std::string quoted(std::string_view text, std::size_t max_bytes) {
     bool cut = false;
     std::string out = "'" + escape(text, max_bytes, cut) + "'";
     return cut ? out + cut_note(text) : out;
+}
+
+std::string shell_quoted(std::string_view text) {
+    bool plain = !text.empty(), printable = true;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 32 || c > 126) printable = false;
+        if (c == 0 || (!std::isalnum(c) && std::strchr("/._-+,:=@%", c) == nullptr)) plain = false;
+    }
+    if (plain) return std::string(text);
+    std::string out;
+    if (printable) {
+        out = "'";
+        for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    }
+    out = "$'";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 32 || c > 126 || c == '\'' || c == '\\') {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "'";
 }
 
 std::string first_lines(const std::vector<std::string>& lines, std::size_t keep,

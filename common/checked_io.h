@@ -25,6 +25,17 @@ enum class ReadResult {
 ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std::string& text,
                              std::string& reason);
 
+// Reads the whole of an input that may be streamed, at most max_bytes of it:
+// "-" is standard input, whatever it is (as cat reads it); a pipe or a FIFO
+// is read until its writer closes it; a regular file as read_regular_file
+// reads it. A directory, a device or a socket is refused without being
+// opened, and so is anything that holds more than max_bytes. On failure
+// reason is a short phrase for "PATH: reason" ("does not exist", "cannot be
+// read: Permission denied", "is a directory, not a file", "is a device, not
+// a file", "is larger than the N bytes allowed").
+ReadResult read_input_file(const std::string& path, std::size_t max_bytes, std::string& text,
+                           std::string& reason);
+
 // Writes bytes as the whole of the file at path. A regular file (or a new
 // name) is written to a temporary name beside it and renamed over path once
 // every write and the close have succeeded, so a failure leaves no half file
@@ -46,6 +57,12 @@ bool write_all(int fd, std::string_view bytes);
 std::string escaped(std::string_view text, std::size_t max_bytes = 40);
 // The same between single quotes ("'abc'", "'abc'... (50000 bytes)").
 std::string quoted(std::string_view text, std::size_t max_bytes = 40);
+
+// text as a shell word that names exactly it, fit to paste: as it is when
+// every byte is safe, else between single quotes, else (a byte outside
+// printable ASCII) as $'...' with that byte written \xNN, so that no raw
+// control byte reaches a terminal.
+std::string shell_quoted(std::string_view text);
 
 // The first keep lines, each ended by a newline, then, when there are more,
 // one line "PREFIXand N more" (prefix names the file, like the lines do).

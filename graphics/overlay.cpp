@@ -8,6 +8,7 @@
 
 #include "graphics/bindings.h"
 #include "graphics/control_text.h"
+#include "graphics/recorder.h"
 #include "graphics/session.h"
 #include "graphics/text.h"
 
@@ -18,11 +19,13 @@ namespace {
 using Seconds = std::chrono::duration<double>;
 
 constexpr auto hint_time = std::chrono::seconds(3);
+constexpr auto note_time = std::chrono::seconds(4);
 constexpr auto figures_every = std::chrono::milliseconds(500);  // readable, not flickering
 constexpr int text_px = 16;                                     // character height
 constexpr int line_px = 20;
 constexpr std::uint32_t white = 0xFFFFFF, grey = 0xB0B0B0;
-constexpr std::uint32_t pad_colour = 0x80C8FF;  // the gamepad's inputs beside the keys
+constexpr std::uint32_t pad_colour = 0x80C8FF;   // the gamepad's inputs beside the keys
+constexpr std::uint32_t mark_colour = 0xFF3030;  // the recording mark
 
 struct Overlay {
     bool controls = false, stats = false;
@@ -32,7 +35,10 @@ struct Overlay {
     // font, which would hold that picture back by tens of milliseconds. The
     // hint follows a frame later.
     bool first_drawn = false;
-    bool dirty = true;  // toggled since the last drawing
+    bool dirty = true;             // toggled since the last drawing
+    std::array<char, 160> note{};  // F9's or F12's note, "" for none
+    Clock::time_point note_until{};
+    bool note_drawn = false, mark_drawn = false;
     // Times of the frame boundaries of the last second or so, a ring.
     std::array<Clock::time_point, 2048> frames{};
     std::size_t next = 0, count = 0;
@@ -173,6 +179,12 @@ void toggle(bool controls) {
     ov.dirty = true;
 }
 
+void note(const char* text) {
+    std::snprintf(ov.note.data(), ov.note.size(), "%s", text);
+    ov.note_until = Clock::now() + note_time;
+    ov.dirty = true;
+}
+
 void count_frame(Clock::time_point now) {
     ov.frames[ov.next] = now;
     ov.next = (ov.next + 1) % ov.frames.size();
@@ -190,7 +202,9 @@ bool hint_shows(Clock::time_point now) {
 
 bool changed(Clock::time_point now) {
     const bool hint = hint_shows(now);
-    return ov.dirty || hint != ov.hint_drawn || (ov.stats && ov.figures != ov.figures_drawn);
+    const bool note_shows = now < ov.note_until;
+    return ov.dirty || hint != ov.hint_drawn || note_shows != ov.note_drawn ||
+           recorder::recording() != ov.mark_drawn || (ov.stats && ov.figures != ov.figures_drawn);
 }
 
 void draw(std::uint32_t* pixels, int width, int height, int stride, Clock::time_point now) {
@@ -198,11 +212,34 @@ void draw(std::uint32_t* pixels, int width, int height, int stride, Clock::time_
     ov.hint_drawn = hint_shows(now);
     ov.first_drawn = true;
     if (ov.controls) draw_controls(pixels, width, height, stride);
+    int bottom = height;  // the notes stack up from the bottom left
     if (ov.hint_drawn) {
         const char* hint = "F1: controls";
         shade(pixels, width, height, stride, 0, height - line_px - 8,
               text_width(hint, text_px) + 16, height);
         render_text_argb(pixels, width, height, stride, 8, height - 6, hint, text_px, 0, 1, white);
+        bottom -= line_px + 8;
+    }
+    ov.note_drawn = now < ov.note_until;
+    if (ov.note_drawn) {
+        shade(pixels, width, height, stride, 0, bottom - line_px - 8,
+              text_width(ov.note.data(), text_px) + 16, bottom);
+        render_text_argb(pixels, width, height, stride, 8, bottom - 6, ov.note.data(), text_px, 0,
+                         1, white);
+    }
+    // While recording: a red dot and REC in the top left corner.
+    ov.mark_drawn = recorder::recording();
+    if (ov.mark_drawn) {
+        const int w = 20 + text_width("REC", text_px);
+        shade(pixels, width, height, stride, 0, 0, w + 12, line_px + 8);
+        for (int y = 7; y < 19; ++y) {
+            for (int x = 6; x < 18; ++x) {
+                if ((x - 12) * (x - 12) + (y - 13) * (y - 13) <= 30 && x < width && y < height) {
+                    pixels[static_cast<std::size_t>(y) * stride + x] = 0xFF000000u | mark_colour;
+                }
+            }
+        }
+        render_text_argb(pixels, width, height, stride, 22, 4, "REC", text_px, 0, 0, mark_colour);
     }
     if (ov.stats) {
         if (ov.figures[0] == '\0') work_out_figures(now);

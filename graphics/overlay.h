@@ -1,6 +1,7 @@
 // What the window draws over its picture, never into a page: F1's controls
 // (and the "F1: controls" hint for the first seconds), F2's frame rate and
-// frame time. Drawn into the window's texture after the page is copied
+// frame time, a short note of what F9 or F12 did, and a mark while F9
+// records. Drawn into the window's texture after the page is copied
 // there, so no page, screenshot, castrun picture or test sees it. No SDL
 // here, nothing allocated per frame. Programs never include this header.
 #pragma once
@@ -16,6 +17,9 @@ using Clock = std::chrono::steady_clock;
 void start(Clock::time_point now);
 // F1 (controls) or F2 (frame rate).
 void toggle(bool controls);
+// A short note of what the window's own keys did, shown for a few seconds
+// (cut to fit).
+void note(const char* text);
 // A frame boundary at `now`: counted for the frame rate.
 void count_frame(Clock::time_point now);
 // True when what is drawn over the picture changed since it was last drawn

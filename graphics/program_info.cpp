@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "common/checked_io.h"
 #include "graphics/bindings.h"
 #include "graphics/control_text.h"
 #include "graphics/session.h"
@@ -21,28 +21,13 @@ namespace {
 const ProgramInfo* described = nullptr;
 Script played;
 bool playing = false;
+const char* operand_given = nullptr;
+std::string recorded_map;  // the --play script's map, when no MAP was given
 
-// A bad argument printed as one short line: control bytes escaped, cut at a
-// sane length.
+// A bad argument printed as one short line: bytes outside printable ASCII
+// escaped, cut at a sane length.
 std::string quoted(const char* text) {
-    constexpr std::size_t most = 60;
-    std::string out = "'";
-    std::size_t n = 0;
-    for (const char* p = text; *p != '\0'; ++p, ++n) {
-        if (n == most) {
-            out += "...";
-            break;
-        }
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 32 || c == 127) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "'";
+    return common::quoted(text, 60);
 }
 
 // One row a line: the keys, the gamepad's inputs, what they do. Keys or
@@ -128,22 +113,18 @@ const Script* play_script() {
     return playing ? &played : nullptr;
 }
 
-bool read_script_file(const char* path, Script& script, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = std::string("cannot read the script ") + quoted(path);
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string problem;
-    auto parsed = parse_script(text.str(), problem);
-    if (!parsed) {
-        error = std::string(path) + ": " + problem;
-        return false;
-    }
-    script = std::move(*parsed);
-    return true;
+const ScriptHeader* play_header() {
+    return playing && played.header ? &*played.header : nullptr;
+}
+
+const char* program_operand() {
+    return operand_given;
+}
+
+std::uint64_t run_seed(const char* cast_seed, std::uint64_t from_clock) {
+    if (const ScriptHeader* header = play_header(); header != nullptr) return header->seed;
+    if (cast_seed != nullptr) return std::strtoull(cast_seed, nullptr, 10);
+    return from_clock;
 }
 
 int take_arguments(int argc, char** argv, const ProgramInfo& info, const char*& operand) {
@@ -176,14 +157,28 @@ int take_arguments(int argc, char** argv, const ProgramInfo& info, const char*& 
         }
         operand = arg;
     }
+    playing = false;
     if (play_path != nullptr) {
         std::string error;
         if (!read_script_file(play_path, played, error)) {
             std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
             return 2;
         }
+        const ScriptHeader* header = played.header ? &*played.header : nullptr;
+        if (header != nullptr && header->program != info.name) {
+            std::fprintf(stderr, "%s: script %s was recorded in %s, not in %s\n", info.name,
+                         common::quoted(play_path, 200).c_str(),
+                         common::quoted(header->program).c_str(), info.name);
+            return 2;
+        }
+        // A recording replays on the map it was recorded on, unless told otherwise.
+        if (header != nullptr && header->map && info.operand != nullptr && operand == nullptr) {
+            recorded_map = *header->map;
+            operand = recorded_map.c_str();
+        }
         playing = true;
     }
+    operand_given = operand;
     return -1;
 }
 

@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "common/checked_io.h"
+#include "graphics/overlay.h"
+#include "graphics/script.h"
 #include "graphics/window.h"
 
 namespace graphics::recorder {
@@ -41,6 +45,10 @@ struct Recorder {
     bool toggle_asked = false;
     const char* program = "";
     std::uint64_t seed = 0;
+    std::string map;      // the map operand the program runs with, "" for none
+    std::string castrun;  // castrun as a shell names it, for the replay command
+    // Bytes of the recording that end in a complete line, and of its header.
+    off_t complete = 0, header_bytes = 0;
     std::array<char, 1024> text{};   // one formatted line
     std::array<char, 65536> copy{};  // the history, copied into a recording
 };
@@ -58,15 +66,75 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// A line for standard output, and a short note in the window (never in the
+// picture) for the user who cannot see standard output.
+void say(const char* note, const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    overlay::note(note);
+}
+
+// Writes bytes at the end of the recording; `complete` moves past the last
+// newline written.
+bool write_recording(const char* data, std::size_t size) {
+    if (!write_all(rec.recording, data, size)) return false;
+    for (std::size_t i = size; i > 0; --i) {
+        if (data[i - 1] == '\n') {
+            rec.complete = ::lseek(rec.recording, 0, SEEK_CUR) - static_cast<off_t>(size - i);
+            break;
+        }
+    }
+    return true;
+}
+
+// A write failed (a full disk, a file size limit): the recording ends on its
+// last complete line, or is removed when nothing past its header was
+// recorded, so that what is left always replays. Says which.
+void abandon_recording(int error_number) {
+    const bool keep = rec.complete > rec.header_bytes;
+    const bool cut = keep && ::ftruncate(rec.recording, rec.complete) == 0;
+    ::close(rec.recording);
+    rec.recording = -1;
+    if (!keep) ::unlink(rec.name.data());
+    std::string line = std::string("recording stopped: cannot write ") + rec.name.data() + " (" +
+                       std::strerror(error_number) + "); ";
+    line += !keep ? "removed it: nothing was recorded"
+            : cut ? "kept it up to its last complete line"
+                  : std::string("it may end in a broken line: ") + std::strerror(errno);
+    say((std::string("recording stopped: ") + rec.name.data() + (keep ? " cut short" : " removed"))
+            .c_str(),
+        line);
+}
+
 void append(const char* data, std::size_t size) {
     if (rec.history >= 0) write_all(rec.history, data, size);
-    if (rec.recording >= 0 && !write_all(rec.recording, data, size)) {
-        std::printf("recording stopped: cannot write %s: %s\n", rec.name.data(),
-                    std::strerror(errno));
-        std::fflush(stdout);
-        ::close(rec.recording);
-        rec.recording = -1;
+    if (rec.recording >= 0 && !write_recording(data, size)) abandon_recording(errno);
+}
+
+// The command that replays the recording, every name quoted for the shell.
+std::string replay_command(const char* png) {
+    std::string command = rec.castrun + " " + rec.program;
+    if (!rec.map.empty()) command += " " + common::shell_quoted(rec.map);
+    return command + " --seed " + std::to_string(rec.seed) + " --script " +
+           common::shell_quoted(rec.name.data()) + " --png " + common::shell_quoted(png);
+}
+
+// castrun as it belongs to this program: the one beside it (an installed
+// program), else the one of the build tree it was built in, else by name.
+std::string find_castrun() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::vector<std::filesystem::path> places;
+    if (!error) places.push_back(self.parent_path() / "castrun");
+#ifdef CAST_BUILD_CASTRUN
+    places.emplace_back(CAST_BUILD_CASTRUN);
+#endif
+    for (const auto& place : places) {
+        if (::access(place.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(place, error)) {
+            return common::shell_quoted(place.string());
+        }
     }
+    return "castrun";
 }
 
 // Writes the open line, if it has frames, and starts none.
@@ -93,41 +161,43 @@ void start_recording() {
     std::string error;
     const int fd = create_numbered_file(rec.program, "script", rec.name, error);
     if (fd < 0) {
-        std::printf("could not record: %s\n", error.c_str());
+        say("could not record", "could not record: " + error);
         return;
     }
-    int n = std::snprintf(rec.text.data(), rec.text.size(),
-                          "# %s seed %llu: castrun %s --seed %llu --script %s --png out.png\n"
-                          "# recorded from the start of the run; F9 came after frame %ld\n",
-                          rec.program, static_cast<unsigned long long>(rec.seed), rec.program,
-                          static_cast<unsigned long long>(rec.seed), rec.name.data(), rec.frames);
-    bool ok = write_all(fd, rec.text.data(), static_cast<std::size_t>(n));
+    ScriptHeader header{rec.program, rec.seed, std::nullopt};
+    if (!rec.map.empty()) header.map = rec.map;
+    const std::string head = format_script_header(header) + ": " + replay_command("out.png") +
+                             "\n# recorded from the start of the run; F9 came after frame " +
+                             std::to_string(rec.frames) + "\n";
+    rec.recording = fd;
+    rec.complete = 0;
+    rec.header_bytes = static_cast<off_t>(head.size());
+    bool ok = write_recording(head.data(), head.size());
     // The history so far, then the open line stays open: its count goes on.
     for (off_t at = 0; ok;) {
         const ssize_t got = ::pread(rec.history, rec.copy.data(), rec.copy.size(), at);
         if (got <= 0) break;
-        ok = write_all(fd, rec.copy.data(), static_cast<std::size_t>(got));
+        ok = write_recording(rec.copy.data(), static_cast<std::size_t>(got));
         at += got;
     }
     if (!ok) {
-        std::printf("could not record: cannot write %s: %s\n", rec.name.data(),
-                    std::strerror(errno));
-        ::close(fd);
+        abandon_recording(errno);
         return;
     }
-    rec.recording = fd;
-    std::printf("recording %s (seed %llu); F9 stops\n", rec.name.data(),
-                static_cast<unsigned long long>(rec.seed));
+    say((std::string("recording ") + rec.name.data() + "; F9 stops").c_str(),
+        std::string("recording ") + rec.name.data() + " (seed " + std::to_string(rec.seed) +
+            "); F9 stops");
 }
 
 void stop_recording() {
     flush_open();
+    if (rec.recording < 0) return;  // the last line could not be written: said so
     const bool ok = ::close(rec.recording) == 0;
     rec.recording = -1;
-    std::printf(ok ? "recorded %s: castrun %s --seed %llu --script %s --png %s.png replays it\n"
-                   : "could not finish %s\n",
-                rec.name.data(), rec.program, static_cast<unsigned long long>(rec.seed),
-                rec.name.data(), rec.program);
+    say((std::string(ok ? "recorded " : "could not finish ") + rec.name.data()).c_str(),
+        ok ? std::string("recorded ") + rec.name.data() + ": " +
+                 replay_command((std::string(rec.program) + ".png").c_str()) + " replays it"
+           : std::string("could not finish ") + rec.name.data());
 }
 
 }  // namespace
@@ -151,6 +221,7 @@ int format_line(const Line& line, char* out, int size) {
 bool start_history(std::string& error) {
     if (rec.history >= 0) ::close(rec.history);
     rec = Recorder{};
+    rec.castrun = find_castrun();
     rec.history = ::memfd_create("castrun-history", MFD_CLOEXEC);
     if (rec.history < 0) {
         error = std::string("cannot keep the run's input: ") + std::strerror(errno);
@@ -218,7 +289,6 @@ void end_of_events(const Input& now) {
         } else {
             start_recording();
         }
-        std::fflush(stdout);
     }
     Line& l = rec.next;
     for (const auto& key : script_keys) {
@@ -242,14 +312,14 @@ void end_of_events(const Input& now) {
     ++rec.frames;
 }
 
-void toggle(const char* program, std::uint64_t seed) {
+void toggle(const char* program, std::uint64_t seed, const char* map) {
     if (rec.history < 0) {
-        std::printf("could not record: the run's input was not kept\n");
-        std::fflush(stdout);
+        say("could not record", "could not record: the run's input was not kept");
         return;
     }
     rec.program = program;
     rec.seed = seed;
+    rec.map = map != nullptr ? map : "";
     rec.toggle_asked = true;  // acted on at the frame boundary
 }
 
@@ -258,10 +328,7 @@ bool recording() {
 }
 
 void finish() {
-    if (rec.recording >= 0) {
-        stop_recording();
-        std::fflush(stdout);
-    }
+    if (rec.recording >= 0) stop_recording();
 }
 
 }  // namespace graphics::recorder

@@ -31,12 +31,16 @@ void end_of_events(const Input& now);
 
 // F9: starts recording into PROGRAM-NNN.script (the history so far, then
 // every frame) or, when recording, stops. The first line is a comment with
-// the program and the seed. Says what it did on standard output.
-void toggle(const char* program, std::uint64_t seed);
+// the program, the seed, the map (the program's operand, nullptr for none)
+// and the castrun command that replays it. Says what it did on standard
+// output and in a note over the window. A write that fails ends the
+// recording on its last complete line, or removes the file when nothing was
+// recorded past its header.
+void toggle(const char* program, std::uint64_t seed, const char* map = nullptr);
 bool recording();
 
 // Writes what is pending and closes the recording, as F9 would (at the end
-// of the program).
+// of the program, also on SIGHUP, SIGINT, SIGTERM or a lost X server).
 void finish();
 
 // A script line as text: COUNT, the held keys, mouse= and type=, as castrun

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "common/checked_io.h"
@@ -73,7 +75,103 @@ bool parse_typed(const std::string& text, ScriptLine& line, std::string& problem
     return true;
 }
 
+// A byte the header's map name writes as \xNN.
+bool header_escaped(unsigned char c) {
+    return c <= ' ' || c > '~' || c == ':' || c == '\\' || c == '\'';
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 }  // namespace
+
+std::string format_script_header(const ScriptHeader& header) {
+    std::string line = "# " + header.program + " seed " + std::to_string(header.seed);
+    if (header.map) {
+        line += " map ";
+        for (const char c : *header.map) {
+            if (header_escaped(static_cast<unsigned char>(c))) {
+                char code[5];
+                std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+                line += code;
+            } else {
+                line += c;
+            }
+        }
+    }
+    return line;
+}
+
+std::optional<ScriptHeader> parse_script_header(const std::string& first_line) {
+    // "# PROGRAM seed N", then " map NAME" or nothing, then ':'.
+    std::size_t at = 0;
+    auto take = [&](const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (first_line.compare(at, n, word) != 0) return false;
+        at += n;
+        return true;
+    };
+    auto take_while = [&](auto allowed) {
+        const std::size_t start = at;
+        while (at < first_line.size() && allowed(first_line[at])) ++at;
+        return first_line.substr(start, at - start);
+    };
+    ScriptHeader header;
+    if (!take("# ")) return std::nullopt;
+    header.program = take_while([](char c) {
+        return std::islower(static_cast<unsigned char>(c)) ||
+               std::isdigit(static_cast<unsigned char>(c));
+    });
+    if (header.program.empty() || !take(" seed ")) return std::nullopt;
+    const std::string digits =
+        take_while([](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), header.seed);
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size())
+        return std::nullopt;
+    if (take(" map ")) {
+        std::string map;
+        while (at < first_line.size() && first_line[at] != ':') {
+            const char c = first_line[at];
+            if (c != '\\') {
+                if (header_escaped(static_cast<unsigned char>(c))) return std::nullopt;
+                map += c;
+                ++at;
+                continue;
+            }
+            if (at + 3 >= first_line.size() || first_line[at + 1] != 'x') return std::nullopt;
+            const int high = hex_digit(first_line[at + 2]), low = hex_digit(first_line[at + 3]);
+            if (high < 0 || low < 0) return std::nullopt;
+            map += static_cast<char>(high * 16 + low);
+            at += 4;
+        }
+        if (map.empty()) return std::nullopt;
+        header.map = map;
+    }
+    if (!take(":")) return std::nullopt;
+    return header;
+}
+
+bool read_script_file(const std::string& path, Script& script, std::string& error) {
+    const std::string name = path == "-" ? "standard input" : common::quoted(path, 200);
+    std::string text, reason;
+    if (common::read_input_file(path, max_script_bytes, text, reason) != common::ReadResult::read) {
+        error = "script " + name + " " + reason;
+        return false;
+    }
+    std::string problem;
+    auto parsed = parse_script(text, problem);
+    if (!parsed) {
+        error = name + ": " + problem;
+        return false;
+    }
+    script = std::move(*parsed);
+    return true;
+}
 
 long Script::frames() const {
     long n = 0;
@@ -106,6 +204,7 @@ std::optional<Script> parse_script(const std::string& text, std::string& error) 
     long total = 0;  // frames of the lines so far, at most max_frames
     while (std::getline(in, raw)) {
         ++number;
+        if (number == 1) script.header = parse_script_header(raw);
         const std::size_t hash = raw.find('#');
         std::istringstream words(raw.substr(0, hash));
         std::string word;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,15 +32,39 @@ struct ScriptLine {
     std::vector<unsigned char> typed;  // bytes for the typed-key queue
 };
 
+// What the first line of a recording made in the window says of its run:
+//
+//   # PROGRAM seed N[ map NAME]: the command that replays it
+//
+// NAME is the map operand the program was given, its bytes outside printable
+// ASCII, and space, colon, quote and backslash, written as \xNN.
+struct ScriptHeader {
+    std::string program;
+    std::uint64_t seed = 0;
+    std::optional<std::string> map;
+};
+
 struct Script {
     std::vector<ScriptLine> lines;
+    std::optional<ScriptHeader> header;  // when the first line is one
     long frames() const;
 };
+
+// The header line for a recording (without its command or newline), and the
+// header a first line holds, if it is one.
+std::string format_script_header(const ScriptHeader& header);
+std::optional<ScriptHeader> parse_script_header(const std::string& first_line);
 
 // Parses a whole script. On a malformed line, or counts beyond max_frames,
 // returns nothing and sets error to one line naming the line number and the
 // problem, with the bad text quoted (non-printable bytes as \xNN).
 std::optional<Script> parse_script(const std::string& text, std::string& error);
+
+// Reads and parses the script at path ("-" for standard input) through one
+// bounded reader: at most max_script_bytes, a pipe or FIFO read until its
+// writer closes it, a directory or device refused. On a problem returns false
+// and sets error to one line naming the script (escaped) and the problem.
+bool read_script_file(const std::string& path, Script& script, std::string& error);
 
 // The virtual-key code of a key name, or -1.
 int key_code(const std::string& name);

@@ -241,6 +241,15 @@ int survive_x_error(Display* display, XErrorEvent* error) {
                  text, error->request_code, error->resourceid);
     return 0;
 }
+
+// The X server went away (it ended, or the connection broke): Xlib ends the
+// process once this returns, so the recording is finished here first.
+int lost_x_server(Display*) {
+    std::fprintf(stderr, "%s: the connection to the X server is lost\n", program_name());
+    recorder::finish();
+    std::fflush(stdout);
+    std::_Exit(1);
+}
 #endif
 
 // --- closing ---
@@ -377,11 +386,9 @@ void repaint_if_needed() {
 // else one from the clock. Fixed either way, so that F9's recording names the
 // seed that castrun needs to replay it.
 void choose_seed() {
-    if (const char* seed = std::getenv("CAST_SEED"); seed != nullptr) {
-        run.seed = std::strtoull(seed, nullptr, 10);
-    } else {
-        run.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) % 1000000000;
-    }
+    run.seed =
+        run_seed(std::getenv("CAST_SEED"),
+                 static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) % 1000000000);
     fix_random_seed(run.seed);
 }
 
@@ -489,8 +496,10 @@ void save_screenshot() {
     std::string error;
     if (graphics::save_screenshot(program_name(), name, error)) {
         std::printf("saved %s\n", name.data());
+        overlay::note((std::string("saved ") + name.data()).c_str());
     } else {
         std::printf("could not save the picture: %s\n", error.c_str());
+        overlay::note("could not save the picture: see the terminal");
     }
     std::fflush(stdout);
 }
@@ -505,7 +514,7 @@ void toggle_recording() {
         std::fflush(stdout);
         return;
     }
-    recorder::toggle(program_name(), run.seed);
+    recorder::toggle(program_name(), run.seed, program_operand());
 }
 
 void window_resized(int width, int height) {
@@ -578,6 +587,10 @@ void open(const char* title, int width, int height) {
     create_renderer();  // may make the window anew, on the same connection
     limit_window_size();
     find_x11_connection();
+#ifdef CAST_X11
+    XSetIOErrorHandler(lost_x_server);  // after SDL's start, which sets its own
+#endif
+    catch_hangup();
     make_texture();
     start_pacing();
     // The window is shown: black, until the first page is presented.

@@ -5,10 +5,12 @@
 // from the script instead, and the keyboard and mouse are ignored.
 #include <SDL.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +41,12 @@ struct Keys {
 };
 
 Keys keys;
+
+volatile std::sig_atomic_t hung_up = 0;
+
+void note_hangup(int) {
+    hung_up = 1;
+}
 
 // True for a key the window keeps for itself; acts on its press.
 bool window_key(const SDL_KeyboardEvent& e) {
@@ -629,6 +637,13 @@ void reset_input() {
     }
 }
 
+void catch_hangup() {
+    struct sigaction action {};
+    action.sa_handler = note_hangup;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 // --- waiting for events ---
 
 // Waits until the window has an event to read or timeout_ms pass
@@ -673,6 +688,7 @@ void start_key_frame() {
 }
 
 void drain_events() {
+    if (hung_up != 0) end_program();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) handle(e);
     // The right stick's step, once a frame, after the frame's events.

@@ -47,6 +47,9 @@ void toggle_recording();
 
 // A new window: no key or button is held.
 void reset_input();
+// From now on a hangup (SIGHUP, the terminal closed) ends the program at the
+// next pump of events as the close button does, the recording finished.
+void catch_hangup();
 // Waits until the window has an event to read or timeout_ms pass.
 void wait_for_events(int timeout_ms);
 // Handles every event waiting.

@@ -3,6 +3,7 @@
 // Programs never include this header.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "graphics/script.h"
@@ -27,8 +28,16 @@ const ProgramInfo* program_info();
 // the keyboard and the mouse.
 const Script* play_script();
 
-// Reads and parses a script file; on a problem returns false and sets error
-// to one line naming the file and the problem.
-bool read_script_file(const char* path, Script& script, std::string& error);
+// The first line of the --play script, when it is a recording's header (the
+// program named there is this one), else nullptr.
+const ScriptHeader* play_header();
+
+// The operand the program runs with (with --play of a recording that names
+// its map and no MAP given, that map), or nullptr.
+const char* program_operand();
+
+// The run's random seed: the --play recording's, else that of CAST_SEED
+// (cast_seed, nullptr when unset), else from_clock.
+std::uint64_t run_seed(const char* cast_seed, std::uint64_t from_clock);
 
 }  // namespace graphics

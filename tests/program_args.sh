@@ -76,7 +76,9 @@ done
 # Bad command lines: status 2, one line on stderr, no window.
 second="second"
 [ "$name" = bspcast ] && second="map.txt second"  # bspcast takes one MAP
-bad_lines=("--bogus" "-x" "--play" "--play $work/none.script" "--help-me" "$second")
+printf '# nosuchprogram seed 3: castrun nosuchprogram\n2 Up\n' >"$work/other.script"
+bad_lines=("--bogus" "-x" "--play" "--play $work/none.script" "--help-me" "$second"
+    "--play $work" "--play /dev/zero" "--play $work/other.script")
 for args in "${bad_lines[@]}"; do
     # shellcheck disable=SC2086
     run $args

@@ -1,6 +1,7 @@
 // castrun as a command: its arguments, exit codes, frame counting and PNG.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "castrun.h"
 #include "castrun_script_fuzz_input.h"
@@ -70,8 +72,7 @@ TEST(Castrun, RefusesHostileInputWithOneLine) {
     const fs::path dir = temp_file("hostile");
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path fifo = dir / "fifo.script", zero = dir / "zero.script", big = dir / "big.script";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = dir / "zero.script", big = dir / "big.script";
     fs::create_symlink("/dev/zero", zero);
     std::ofstream(big) << "1 Up\n";
     fs::resize_file(big, 5u << 20);  // sparse, above the 4 MiB a script may hold
@@ -108,9 +109,8 @@ TEST(Castrun, RefusesHostileInputWithOneLine) {
          "--bench runs at most 1000000 frames, not 1200000"},
         // Files that are not regular files, or too large, or no file at all.
         {{"blockcast", "--script", dir.string()}, 2, "is a directory, not a file"},
-        {{"blockcast", "--script", fifo.string()}, 2, "is not a regular file"},
-        {{"blockcast", "--script", zero.string()}, 2, "is not a regular file"},
-        {{"blockcast", "--script", "/dev/zero"}, 2, "is not a regular file"},
+        {{"blockcast", "--script", zero.string()}, 2, "is a device, not a file"},
+        {{"blockcast", "--script", "/dev/zero"}, 2, "is a device, not a file"},
         {{"blockcast", "--script", big.string()}, 2, "is larger than the 4194304 bytes allowed"},
         {{"blockcast", "--script", ""}, 2, "--script needs a FILE, not an empty name"},
         {{"blockcast", "--png", ""}, 2, "--png needs a FILE, not an empty name"},
@@ -219,6 +219,107 @@ TEST(Castrun, TemporaryNameFitsTheNameLimit) {
         EXPECT_TRUE(fs::is_empty(dir)) << length;
     }
     fs::remove_all(dir);
+}
+
+// A script comes from standard input ("-", whatever it is), a pipe or a FIFO,
+// read until the writer closes it, with the same limit as a file.
+TEST(Castrun, ReadsScriptsFromStandardInputPipesAndFifos) {
+    const fs::path dir = temp_file("streams");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo.script";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);  // a writer cut off by the limit
+    struct Case {
+        bool standard_input;  // else the FIFO
+        std::string text;
+        int status;
+        std::string says;
+    };
+    const std::string too_much(graphics::max_script_bytes + 10, '#');
+    const Case cases[] = {
+        {true, "3 Up\n2\n", 0, "ran 5 frames"},
+        {false, "3 Up\n4\n", 0, "ran 7 frames"},
+        {true, too_much, 2, "script standard input is larger than the 4194304 bytes allowed"},
+        {false, too_much, 2, "is larger than the 4194304 bytes allowed"},
+        {true, "1 Sideways\n", 2, "standard input: script line 1: unknown key 'Sideways'"},
+    };
+    for (const Case& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const int saved_stdin = ::dup(STDIN_FILENO);
+        if (c.standard_input) ::dup2(ends[0], STDIN_FILENO);
+        // The writer, slowly, as a shell's process substitution would.
+        std::thread writer([&] {
+            const int fd = c.standard_input ? ends[1] : ::open(fifo.c_str(), O_WRONLY);
+            if (c.standard_input) ::close(ends[0]);
+            for (std::size_t at = 0; at < c.text.size();) {
+                const ssize_t n = ::write(fd, c.text.data() + at,
+                                          std::min<std::size_t>(c.text.size() - at, 3000));
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+        const std::string source = c.standard_input ? "-" : fifo.string();
+        const harness::CommandResult r = harness::castrun({"blockcast", "--script", source});
+        writer.join();
+        ::dup2(saved_stdin, STDIN_FILENO);
+        ::close(saved_stdin);
+        if (!c.standard_input) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
+        EXPECT_EQ(r.status, c.status) << source << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    std::signal(SIGPIPE, SIG_DFL);
+    fs::remove_all(dir);
+}
+
+// castrun takes the map operand as bspcast does; a program without one
+// refuses it.
+TEST(Castrun, TakesBspcastsMapAsTheProgramDoes) {
+    const std::string castle = std::string(CAST_SOURCE_DIR) + "/bspcast/bigcastl.txt";
+    const fs::path empty = temp_file("empty-map.txt");
+    std::ofstream(empty) << "";
+    const fs::path dir = temp_file("maps");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto picture_of = [&](std::vector<std::string> args, const std::string& png) {
+        args.insert(args.begin(), "bspcast");
+        for (const char* a : {"--frames", "3", "--png"}) args.emplace_back(a);
+        args.push_back((dir / png).string());
+        const harness::CommandResult r = harness::castrun(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        harness::Picture picture;
+        EXPECT_TRUE(harness::read_png((dir / png).string(), picture)) << png;
+        return picture;
+    };
+    const harness::Picture castle_given = picture_of({castle}, "castle.png");
+    const harness::Picture nothing = picture_of({empty.string()}, "empty.png");
+    EXPECT_NE(castle_given.pixels, nothing.pixels) << "the map operand did not reach bspcast";
+    const harness::CommandResult r = harness::castrun({"blockcast", "room.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "castrun: unexpected argument 'room.txt' (blockcast takes none)\n");
+    EXPECT_EQ(harness::castrun({"bspcast", castle, "second"}).status, 2);
+    fs::remove_all(dir);
+    fs::remove(empty);
+}
+
+// Names in a printed command paste back as the very file.
+TEST(Castrun, ShellQuotingNamesTheRealFile) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"blockcast-001.script", "blockcast-001.script"},
+        {"/work/build/tools/castrun/castrun", "/work/build/tools/castrun/castrun"},
+        {"my room.txt", "'my room.txt'"},
+        {"it's", "'it'\\''s'"},
+        {"", "''"},
+        {"a\nb", "$'a\\x0Ab'"},
+        {"\x1b]0;x\x07", "$'\\x1B]0;x\\x07'"},
+        {"caf\xc3\xa9 'q'", "$'caf\\xC3\\xA9 \\x27q\\x27'"},
+    };
+    for (const auto& [name, quoted] : cases) EXPECT_EQ(common::shell_quoted(name), quoted) << name;
 }
 
 TEST(Castrun, SaysOnStandardErrorWhatItRan) {

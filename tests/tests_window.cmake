@@ -73,6 +73,11 @@ add_record_test(blockcast blockcast "RAYCASTING PE BLOCURI" Escape
 add_record_test(bspcast bspcast "RAYCASTING PRIN BSP" Escape
                 --do "key h" --do "keydown Up sleep 0.4 keyup Up" --do "key l" --do "sleep 1")
 
+# A recording is finished on SIGHUP and when the X server goes away.
+add_test(NAME window_record_end COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_record_end.sh
+                                        $<TARGET_FILE:blockcast> $<TARGET_FILE:castrun>)
+set_tests_properties(window_record_end PROPERTIES TIMEOUT 90 LABELS window)
+
 # The window's input, seen by a probe that prints what it reads.
 add_executable(window_probe window_probe.cpp)
 target_link_libraries(window_probe PRIVATE graphics_sdl)

@@ -14,7 +14,8 @@
 #   - castrun PROGRAM --seed N --script PROGRAM-001.script --png ends on F12's
 #     picture pixel for pixel (the program's picture is still once no key is
 #     held, so F12 just after F9 shows what the window showed at F9);
-#   - the window shows the overlays, F12's picture does not;
+#   - the window shows the overlays, a note of F9 and a mark while recording;
+#     F12's picture shows none of them;
 #   - PROGRAM --play PROGRAM-001.script replays it in the window and ends by
 #     itself with status 0, deaf to the keyboard.
 # Exit status: 0 passed, 1 failed (also when a tool is missing).
@@ -87,8 +88,27 @@ convert "$work/no_hint.png" -crop 200x40+0+$(($(identify -format %h "$work/hint.
     "$(compare -metric AE "$work/hint_corner.png" "$work/no_hint_corner.png" null: 2>&1)" ] ||
     fail "the hint changed more than the window's bottom left corner"
 [ -n "$before" ] && xdotool $before
+sleep 0.3
+import -window "$window" "$work/before_f9.png"
 xdotool key F9
 sleep 0.3
+# While recording: a red mark in the top left corner and a note at the bottom
+# left, over the window only.
+import -window "$window" "$work/after_f9.png"
+mark() { convert "$1" -format '%[pixel:p{12,13}]' info:; }
+case "$(mark "$work/after_f9.png")" in
+    *"255,48,48"*) ;;
+    *) fail "no recording mark in the window while recording: $(mark "$work/after_f9.png")" ;;
+esac
+case "$(mark "$work/before_f9.png")" in
+    *"255,48,48"*) fail "a recording mark before F9" ;;
+esac
+height=$(identify -format %h "$work/after_f9.png")
+for shot in before_f9 after_f9; do
+    convert "$work/$shot.png" -crop 300x40+0+$((height - 40)) +repage "$work/${shot}_corner.png"
+done
+[ "$(compare -metric AE "$work/before_f9_corner.png" "$work/after_f9_corner.png" null: 2>&1)" != 0 ] ||
+    fail "F9 showed no note in the window"
 for action in "${actions[@]}"; do
     # shellcheck disable=SC2086
     xdotool $action

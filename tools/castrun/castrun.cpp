@@ -27,6 +27,7 @@ constexpr long max_bench_frames = 1'000'000;
 
 struct Options {
     std::string program;
+    std::optional<std::string> operand;  // bspcast's MAP, as the program takes it
     long frames = -1;
     std::string script_path;
     std::optional<std::uint64_t> seed;
@@ -52,7 +53,7 @@ struct OptionSpec {
 const std::string frames_help = "run N frames, 0.." + std::to_string(graphics::max_frames) +
                                 " (default: the script's frame count, or 1)";
 const std::string script_help =
-    "take the input of each frame from FILE (a regular file of at most " +
+    "take the input of each frame from FILE (- for standard input; at most " +
     std::to_string(graphics::max_script_bytes >> 20) + " MiB)";
 const std::string bench_help = "print frames, seconds, frames/s and ms per frame (at most " +
                                std::to_string(max_bench_frames) + " frames)";
@@ -85,12 +86,13 @@ std::string program_names() {
 }
 
 void usage(std::ostream& out) {
-    out << "usage: castrun PROGRAM";
+    out << "usage: castrun PROGRAM [MAP]";
     for (const OptionSpec& o : option_table) {
         if (o.kind != Kind::help && o.kind != Kind::version) out << " [" << with_value(o) << ']';
     }
     out << "\nRuns PROGRAM headless on the memory backend; without --png, --plan, --trace or\n"
-        << "--bench it says on standard error how many frames ran and how the run ended.\n\n"
+        << "--bench it says on standard error how many frames ran and how the run ended. MAP\n"
+        << "is the operand of a program that takes one (bspcast's map), as the program takes it.\n\n"
         << "programs: " << program_names() << "\n\noptions:\n";
     for (const OptionSpec& o : option_table) {
         const std::string left =
@@ -118,8 +120,13 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string arg = args[i];
         if (arg.empty() || arg[0] != '-') {
-            if (!options.program.empty()) return "unexpected argument " + common::quoted(arg);
-            options.program = arg;
+            if (options.program.empty()) {
+                options.program = arg;
+            } else if (!options.operand) {
+                options.operand = arg;
+            } else {
+                return "unexpected argument " + common::quoted(arg);
+            }
             continue;
         }
         const OptionSpec* spec = nullptr;
@@ -267,23 +274,18 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
             << "; the programs are: " << program_names() << '\n';
         return 2;
     }
+    if (options.operand && program->run_with_operand == nullptr) {
+        err << "castrun: unexpected argument " << common::quoted(*options.operand) << " ("
+            << program->name << " takes none)\n";
+        return 2;
+    }
     graphics::Script script;
     if (!options.script_path.empty()) {
-        std::string text, reason;
-        if (common::read_regular_file(options.script_path, graphics::max_script_bytes, text,
-                                      reason) != common::ReadResult::read) {
-            err << "castrun: script " << common::quoted(options.script_path, 200) << ' ' << reason
-                << '\n';
-            return 2;
-        }
         std::string problem;
-        auto parsed = graphics::parse_script(text, problem);
-        if (!parsed) {
-            err << "castrun: " << common::quoted(options.script_path, 200) << ": " << problem
-                << '\n';
+        if (!graphics::read_script_file(options.script_path, script, problem)) {
+            err << "castrun: " << problem << '\n';
             return 2;
         }
-        script = std::move(*parsed);
     }
     const bool planning = !options.plan_path.empty() || !options.trace_path.empty();
     const graphics::plan::Program* plan = program->info != nullptr ? program->info->plan : nullptr;
@@ -321,7 +323,11 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     graphics::memory::record_pump_times(options.bench ? &marks : nullptr);
     bool ended_by_itself = true;
     try {
-        program->run();
+        if (options.operand) {
+            program->run_with_operand(options.operand->c_str());
+        } else {
+            program->run();
+        }
         // The program ended by itself: its last frame ends here.
         if (options.bench) marks.push_back(Clock::now());
     } catch (const graphics::memory::RunEnded&) {

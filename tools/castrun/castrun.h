@@ -11,8 +11,9 @@ namespace castrun {
 
 struct Program {
     const char* name;
-    int (*run)();                       // start-up, frames until the end, close_window
-    const graphics::ProgramInfo* info;  // its description, controls and plan
+    int (*run)();                                  // start-up, frames until the end, close_window
+    const graphics::ProgramInfo* info;             // its description, controls and plan
+    int (*run_with_operand)(const char* operand);  // the same with info->operand given, or nullptr
 };
 
 // Every program that is built, in the suite's order.
