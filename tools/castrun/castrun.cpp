@@ -92,7 +92,8 @@ void usage(std::ostream& out) {
     }
     out << "\nRuns PROGRAM headless on the memory backend; without --png, --plan, --trace or\n"
         << "--bench it says on standard error how many frames ran and how the run ended. MAP\n"
-        << "is the operand of a program that takes one (bspcast's map), as the program takes it.\n\n"
+        << "is the operand of a program that takes one (bspcast's map), as the program takes "
+           "it.\n\n"
         << "programs: " << program_names() << "\n\noptions:\n";
     for (const OptionSpec& o : option_table) {
         const std::string left =
