@@ -16,6 +16,7 @@
 
 #include "graphics/bindings.h"
 #include "graphics/canvas.h"
+#include "graphics/first_pointer.h"
 #include "graphics/recorder.h"
 #include "graphics/sdl_backend.h"
 #include "graphics/sdl_window.h"
@@ -37,7 +38,8 @@ struct Keys {
     // quick tap is never lost to a loop that polls once per frame.
     std::array<bool, SDL_NUM_SCANCODES> pressed_this_frame{};
     std::array<bool, SDL_NUM_SCANCODES> release_next_frame{};
-    int mouse_mask = 0;  // buttons down as 1 left, 2 right, 4 middle
+    int mouse_mask = 0;          // buttons down as 1 left, 2 right, 4 middle
+    FirstPointer first_pointer;  // where the pointer rests, until the first mouse event
 };
 
 Keys keys;
@@ -536,9 +538,11 @@ int button_bit(int sdl_button) {
     }
 }
 
-// A mouse event at window point (wx, wy): kept when it falls on the picture.
-void mouse_at(int wx, int wy) {
+// A mouse event at window point (wx, wy): kept when it falls on the picture,
+// and once the first mouse event has come (see first_pointer.h).
+void mouse_at(int wx, int wy, PointerEvent kind) {
     if (play_script() != nullptr) return;  // a script plays: the pointer is its
+    if (!input.mouse_seen && !keys.first_pointer.first(kind, wx, wy)) return;
     int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(win.window, &win_w, &win_h);
     SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
@@ -565,6 +569,9 @@ void window_event(const SDL_WindowEvent& e) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             window_resized(e.data1, e.data2);
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            keys.first_pointer.entered();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             release_keys();
@@ -595,15 +602,15 @@ void handle(const SDL_Event& e) {
             keys.mouse_mask = (e.motion.state & SDL_BUTTON_LMASK ? 1 : 0) |
                               (e.motion.state & SDL_BUTTON_RMASK ? 2 : 0) |
                               (e.motion.state & SDL_BUTTON_MMASK ? 4 : 0);
-            mouse_at(e.motion.x, e.motion.y);
+            mouse_at(e.motion.x, e.motion.y, PointerEvent::motion);
             break;
         case SDL_MOUSEBUTTONDOWN:
             keys.mouse_mask |= button_bit(e.button.button);
-            mouse_at(e.button.x, e.button.y);
+            mouse_at(e.button.x, e.button.y, PointerEvent::press);
             break;
         case SDL_MOUSEBUTTONUP:
             keys.mouse_mask &= ~button_bit(e.button.button);
-            mouse_at(e.button.x, e.button.y);
+            mouse_at(e.button.x, e.button.y, PointerEvent::release);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             controller_added(e.cdevice.which);

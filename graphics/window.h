@@ -88,9 +88,14 @@ int read_key();
 int mouse_x();
 int mouse_y();
 int mouse_buttons();
-// True once there has been a mouse event inside the client area (in castrun,
-// once a mouse= line has come), even one at (0, 0) with no buttons: the
-// programs steered by the pointer leave it alone until then.
+// True once the first mouse event has come (in castrun, once a mouse= line
+// has come), even one at (0, 0) with no buttons: the programs steered by the
+// pointer leave it alone until then. The first mouse event is the first
+// movement of the pointer to a new position, or the first button press,
+// inside the client area after the window appeared; the window system's
+// enter event alone, or a motion event that leaves the pointer where it was,
+// is not one, so a window opened under a resting pointer waits for the user.
+// (The web page still takes its first pointer event over the canvas.)
 bool mouse_seen();
 
 // Virtual-key codes for the held-key test.

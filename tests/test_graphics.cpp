@@ -12,6 +12,7 @@
 #include "common/common.h"
 #include "graphics/canvas.h"
 #include "graphics/control_text.h"
+#include "graphics/first_pointer.h"
 #include "graphics/large_memory.h"
 #include "graphics/overlay.h"
 #include "graphics/text.h"
@@ -579,6 +580,44 @@ TEST(LargeMemory, ServesAsTheCLibraryWithLargeBlocksZeroAndAligned) {
     void* again = allocate(mb);
     EXPECT_EQ(large_size(again) != 0, maps_large_blocks);  // released blocks free their places
     release(again);
+}
+
+// The first mouse event is a movement to a new position or a press; where
+// the pointer rests (an enter, a motion in place) is not one.
+TEST(FirstPointer, OnlyAMoveOrAPressIsTheFirstMouseEvent) {
+    using graphics::PointerEvent;
+    struct Step {
+        PointerEvent kind;
+        int x, y;
+        bool entered_before;
+        bool first;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"opened under a resting pointer", {{PointerEvent::motion, 40, 30, true, false}}},
+        {"motions in place after layout",
+         {{PointerEvent::motion, 40, 30, false, false},
+          {PointerEvent::motion, 40, 30, false, false}}},
+        {"then a move",
+         {{PointerEvent::motion, 40, 30, true, false},
+          {PointerEvent::motion, 41, 30, false, true}}},
+        {"a press at once", {{PointerEvent::press, 40, 30, false, true}}},
+        {"a release alone", {{PointerEvent::release, 40, 30, false, false}}},
+        {"left and entered elsewhere",
+         {{PointerEvent::motion, 40, 30, true, false},
+          {PointerEvent::motion, 90, 80, true, false},
+          {PointerEvent::motion, 90, 81, false, true}}},
+    };
+    for (const auto& c : cases) {
+        graphics::FirstPointer pointer;
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            const Step& s = c.steps[k];
+            if (s.entered_before) pointer.entered();
+            EXPECT_EQ(pointer.first(s.kind, s.x, s.y), s.first) << c.what << ", step " << k;
+        }
+    }
 }
 
 TEST(Random, FixedSeedRepeatsAndStaysInRange) {

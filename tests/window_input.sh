@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # window_input.sh PROBE: the window's input as a program reads it, on its own
 # virtual X display. PROBE (window_probe) prints each typed key, each change
-# of a held key and each change of the mouse. Exit status: 0 passed, 1 failed
+# of a held key, each change of the mouse and the first mouse event. Exit status: 0 passed, 1 failed
 # (also when a tool is missing).
 set -u
 source "$(dirname "$0")/window_lib.sh"
@@ -11,6 +11,8 @@ need_tools Xvfb xdotool
 
 
 start_display 1280x1024 "$work"
+# The pointer rests where the window will open, in the middle of the screen.
+xdotool mousemove 640 512
 if ! launch "$work" "$work/out.txt" "$work/err.txt" "$probe"; then
     fail "the probe's window did not appear"
     cat "$work/err.txt"
@@ -28,6 +30,12 @@ step() {
 }
 has() { grep -qx "$1" "$work/step.txt" || fail "after $2: no \"$1\" in: $(tr '\n' '|' <"$work/step.txt")"; }
 lacks() { grep -q "$1" "$work/step.txt" && fail "after $2: \"$1\" in: $(tr '\n' '|' <"$work/step.txt")"; }
+
+# A window opened under a resting pointer sees no mouse until it moves.
+step sleep 1
+lacks "mouse" "the window opened under a resting pointer"
+step xdotool mousemove 641 512
+has "mouse seen" "the pointer's first move"
 
 step xdotool type ab
 has "key 97" "typing ab"

@@ -1,6 +1,7 @@
 // A window that reports its input: each frame it prints the typed keys it
-// reads, the held keys that change and the mouse when it changes, one line
-// each, and it ends when Esc is typed. tests/window_input.sh drives it.
+// reads, the held keys that change, the mouse when it changes and when the
+// first mouse event came, one line each, and it ends when Esc is typed. tests/window_input.sh
+// drives it.
 #include <array>
 #include <cstdio>
 
@@ -12,6 +13,7 @@ int main() {
     graphics::fill_rect(0, 0, 639, 479);
     std::array<bool, 256> held{};
     int mouse_x = 0, mouse_y = 0, mouse_buttons = 0;
+    bool mouse_seen = false;
     for (bool ended = false; !ended;) {
         graphics::pump_events();
         while (graphics::key_waiting()) {
@@ -32,6 +34,10 @@ int main() {
             mouse_y = graphics::mouse_y();
             mouse_buttons = graphics::mouse_buttons();
             std::printf("mouse %d %d %d\n", mouse_x, mouse_y, mouse_buttons);
+        }
+        if (graphics::mouse_seen() && !mouse_seen) {
+            mouse_seen = true;
+            std::printf("mouse seen\n");
         }
         std::fflush(stdout);
         graphics::set_show_page(0);
