@@ -231,7 +231,8 @@ TEST_F(InOwnFolder, PlayTakesTheSeedAndMapOfTheRecording) {
     std::ofstream("mine.script") << "# prog seed 77 map room\\x20one.txt: castrun\n3 Up\n";
     std::ofstream("plain.script") << "# just a script\n3 Up\n";
     std::ofstream("other.script") << "# voxelgrid seed 5: castrun voxelgrid\n3 Up\n";
-    const graphics::ProgramInfo info{"prog", "PROG", "a test", {}, "MAP", "the map"};
+    // Static: take_arguments keeps a pointer to it after the test.
+    static const graphics::ProgramInfo info{"prog", "PROG", "a test", {}, "MAP", "the map"};
     struct Case {
         std::vector<const char*> args;
         int status;
@@ -264,7 +265,12 @@ TEST_F(InOwnFolder, PlayTakesTheSeedAndMapOfTheRecording) {
         EXPECT_EQ(graphics::run_seed(c.cast_seed, 999), c.seed) << c.args.back();
         EXPECT_EQ(operand == nullptr ? "" : operand,
                   std::string(c.operand == nullptr ? "" : c.operand));
-    }
+    }  // No script plays for the tests that follow.
+    char name[] = "prog";
+    char* plain[] = {name, nullptr};
+    const char* operand = nullptr;
+    EXPECT_EQ(graphics::take_arguments(1, plain, info, operand), -1);
+    EXPECT_EQ(graphics::play_script(), nullptr);
 }
 
 // Standard output caught in a pipe, which the file size limit does not cut.
