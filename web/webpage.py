@@ -55,7 +55,9 @@ def list_and_addresses(b, url, source, checks, shots):
     for program in PROGRAMS:
         b.open(f"{url}#{program}")
         checks.check(running(b, program), f"{program} starts from its own address #{program}")
-        shown = b.eval("[...document.querySelectorAll('#player table tr')]"
+        # The controls table beside the picture (the gamepad's Start panel is
+        # a table of its own, with the pad's buttons in it).
+        shown = b.eval("[...document.querySelectorAll('#controls-head, #controls tr')]"
                        ".map(r => [...r.cells].map(c => c.textContent))")
         checks.check(shown == readme_table(source, program),
                      f"{program}'s page shows the README's controls table, header and rows")
