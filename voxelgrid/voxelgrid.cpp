@@ -10,7 +10,6 @@
 
 #include "common/common.h"
 #include "graphics/window.h"
-#include "voxelgrid/trace.h"
 
 namespace voxelgrid {
 
@@ -30,7 +29,6 @@ const graphics::ProgramInfo info = {
         "A height-map terrain of a floor and two domes on a 64 x 64 grid that repeats without end, "
         "in big pixels.",
     .controls = controls,
-    .plan = &plan_program,
 };
 
 namespace {
@@ -80,11 +78,10 @@ void start_up(State& state) {
     state.draw_page = 0;
     build_maps(state.world);
     state.viewer = Viewer{};
-    frame_trace().traced = false;  // nothing traced of this world yet
 }
 
 bool frame(State& state) {
-    render_view(state.world, state.viewer, graphics::tracing() ? &frame_trace() : nullptr);
+    render_view(state.world, state.viewer);
     graphics::pump_events();
     read_keys(state.viewer);
     wrap_position(state.viewer);
