@@ -14,7 +14,6 @@
 
 #include "graphics/window.h"
 #include "polycast/polycast.h"
-#include "polycast/trace.h"
 
 namespace polycast {
 
@@ -42,7 +41,6 @@ const graphics::ProgramInfo info = {
         "A regular polygonal room turning slowly about you, its walls textured column by column, "
         "with a plan view over it. Keys are typed, one per frame.",
     .controls = controls,
-    .plan = &plan_program,
 };
 
 namespace {
@@ -143,7 +141,6 @@ void start_up(State& state) {
     state.world.pens = window_pens();
     state.room.room_angle = 0.0;
     state.key = 0;
-    frame_trace().traced = false;  // nothing traced of this room yet
     graphics::set_pen_style(0, 0, 3);
 }
 
@@ -152,7 +149,7 @@ bool frame(State& state) {
     graphics::pump_events();
     state.key = read_typed_key();
     apply_key(state.room, state.key);
-    render_view(state.world, state.room, graphics::tracing() ? &frame_trace() : nullptr);
+    render_view(state.world, state.room);
     state.room.room_angle += 0.01;
     return state.key != escape_key;
 }
