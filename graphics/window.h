@@ -95,7 +95,7 @@ int mouse_buttons();
 // inside the client area after the window appeared; the window system's
 // enter event alone, or a motion event that leaves the pointer where it was,
 // is not one, so a window opened under a resting pointer waits for the user.
-// (The web page still takes its first pointer event over the canvas.)
+// The web page keeps the same rule (a touch on the picture is a mouse event).
 bool mouse_seen();
 
 // Virtual-key codes for the held-key test.

@@ -275,6 +275,7 @@ class Player:
         self.b = b
         self.held = []
         self.mouse_buttons = 0
+        self.pointer_placed = False
 
     def modifiers(self, extra=0):
         bits = sum(MODIFIER_BITS.get(n, 0) for n in self.held)
@@ -302,6 +303,12 @@ class Player:
         modifiers = (8 if buttons & 8 else 0) | (2 if buttons & 16 else 0)
         common = {"x": point["x"], "y": point["y"], "modifiers": modifiers}
         mask = self.mouse_buttons
+        if not self.pointer_placed:
+            # A user's pointer comes onto the picture from somewhere: from the
+            # page's corner here, so that its first move over the picture moves.
+            self.b.send("Input.dispatchMouseEvent", type="mouseMoved", button="none", buttons=0,
+                        x=0, y=0)
+            self.pointer_placed = True
         self.b.send("Input.dispatchMouseEvent", type="mouseMoved", button="none", buttons=mask,
                     **common)
         for bit, name in BUTTONS:

@@ -274,6 +274,27 @@ def maps(b, url, castrun, source, checks, work):
                what="the castle again")
 
 
+def resting_pointer(b, url, castrun, source, checks, work):
+    """A motion over the picture that moves nothing, as a browser sends after
+    layout under a resting pointer, is not the first mouse event: voxelmouse
+    and voxelcave stand still until the pointer moves, as in the window."""
+    script = "10\n10 mouse=600,100,0\n"
+    path = os.path.join(work, "resting.script")
+    with open(path, "w") as f:
+        f.write(script)
+    for program in ("voxelmouse", "voxelcave"):
+        start_program(b, url, program, "test&seed=1")
+        rest = b.eval("castTest.pointFor(100, 500)")
+        for _ in range(2):  # the pointer rests there: no move
+            b.send("Input.dispatchMouseEvent", type="mouseMoved", button="none", buttons=0,
+                   x=rest["x"], y=rest["y"])
+        Player(b).play(parse_script(script))
+        expected, width, _ = webdriver.castrun_picture(castrun, source, program, path, work)
+        count, first = webdriver.differences(expected, page_picture(b)[0], width)
+        checks.check(count == 0, f"{program}: a pointer resting on the picture is no mouse event "
+                     f"until it moves ({count} pixels differ from castrun's, first {first})")
+
+
 def run(site, castrun, source, shots):
     checks = Checks()
     if shots:
@@ -285,4 +306,5 @@ def run(site, castrun, source, shots):
         scaling(b, url, checks, work)
         lost_context(b, url, castrun, source, checks, work)
         maps(b, url, castrun, source, checks, work)
+        resting_pointer(b, url, castrun, source, checks, work)
     return checks.failures

@@ -11,11 +11,22 @@ function playing() {
     return !page.player.hidden && !(document.activeElement instanceof HTMLInputElement);
 }
 
+// The running program whose first mouse event has come. That is the first
+// movement of the pointer to a new position, or the first button press, over
+// the picture: the motion a browser sends after layout, which moves nothing,
+// only tells where the pointer rests, as the window's enter event does.
+let mouseSeenBy = null;
+
 function mouseEvent(e) {
     const m = module();
     if (m === null) return;
     const p = programPoint(e.clientX, e.clientY);
     if (p === null) return;
+    if (mouseSeenBy !== m) {
+        const moved = e.type === "mousemove" && (e.movementX !== 0 || e.movementY !== 0);
+        if (!moved && e.type !== "mousedown") return;
+        mouseSeenBy = m;
+    }
     m._cast_mouse(p.x, p.y, (e.buttons & 7) | (e.shiftKey ? 8 : 0) | (e.ctrlKey ? 16 : 0));
 }
 
