@@ -177,7 +177,9 @@ if start_program; then
     [ "$after_alt_enter" -gt "$after_f11" ] || fail "Alt+Enter asked for no fullscreen toggle"
 
     # Resized to the screen: the picture scaled by exactly 2 between black
-    # bars; resized back: the picture as it was.
+    # bars; resized back: the picture as it was. First F12's note ("saved
+    # PROGRAM-001.png", four seconds over the picture) goes.
+    sleep 2.6
     xdotool windowmove "$window" 0 0 windowsize "$window" "$screen_w" "$screen_h"
     sleep 0.5
     got_size=$(window_size)
