@@ -1,0 +1,265 @@
+// bspcast: the renderer's clipping and painting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bspcast/bspcast.h"
+#include "bspcast_fuzz_input.h"
+#include "bspcast_tests.h"
+#include "graphics/canvas.h"
+#include "graphics/memory_backend.h"
+#include "graphics/window.h"
+#include "harness.h"
+
+namespace {
+
+using namespace bspcast_tests;
+using bspcast::Map;
+using bspcast::State;
+using bspcast::Viewer;
+using bspcast::ViewTables;
+using bspcast::Wall;
+
+// --------------------------------------------------------------- the renderer
+
+std::uint32_t pixel_at(int x, int y) {
+    return graphics::canvas.value(graphics::canvas.draw_page, x, y);
+}
+// The colour index of big pixel (col, row) on the drawing page.
+std::uint32_t block_at(int col, int row) {
+    return pixel_at(2 * col + 1, 2 * row + 1);
+}
+
+class BspRender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        harness::manual();
+        graphics::open_window(3, 4, "test");
+        viewer.show_map = false;
+    }
+    void draw(const Map& map) { bspcast::render_view(map, viewer, tables); }
+    Viewer viewer;
+    ViewTables tables;
+};
+
+TEST_F(BspRender, OneWallPicture) {
+    const Map map = read(lines(one_wall_values));
+    viewer.show_map = true;
+    draw(map);
+    const auto& s = tables.screen_walls[0];
+    EXPECT_EQ(s.sx1, 79.5);
+    EXPECT_EQ(s.sx2, 238.5);
+    EXPECT_NEAR(s.top_y, 54.2, 1e-12);
+    EXPECT_NEAR(s.bottom_y, 117.8, 1e-12);
+    EXPECT_EQ(s.top_step, 0);
+    for (int col = 0; col < 318; ++col) {
+        for (int row = 1; row <= 172; ++row) {
+            const bool wall_block = col >= 80 && col <= 238 && row >= 55 && row <= 118;
+            const bool marker = col == 160 && row == 100;
+            if (marker) continue;
+            ASSERT_EQ(block_at(col, row), wall_block ? 31u : 0u) << col << "," << row;
+        }
+    }
+    // The overlay: the wall as a line from (220, 0) to (420, 0), the marker.
+    EXPECT_EQ(pixel_at(219, 0), 0u);
+    for (int x = 220; x <= 420; ++x) ASSERT_EQ(pixel_at(x, 0), 31u) << x;
+    EXPECT_EQ(pixel_at(421, 0), 0u);
+    EXPECT_EQ(pixel_at(220, 1), 0u);
+    for (int x = 320; x <= 322; ++x) {
+        for (int y = 200; y <= 202; ++y) EXPECT_EQ(pixel_at(x, y), 31u);
+    }
+}
+
+TEST_F(BspRender, NearAndFarCuts) {
+    // Crosses y = -1: end 1 is cut there and drawn at depth 1.
+    Map near = map_of({wall(0.5, 1, 0.5, -3, 56, -44)});
+    draw(near);
+    EXPECT_TRUE(tables.view_walls[0].visible);
+    EXPECT_EQ(tables.view_walls[0].t1, 0.5);
+    EXPECT_EQ(tables.screen_walls[0].sx1, 185.5);
+    EXPECT_EQ(tables.screen_walls[0].sx2, 238.5);  // 0.5 across at depth 1
+    // Crosses y = -600: end 2 is cut there.
+    Map far = map_of({wall(-100, -500, -100, -700, 56, -44)});
+    draw(far);
+    EXPECT_TRUE(tables.view_walls[0].visible);
+    EXPECT_EQ(tables.view_walls[0].t2, 0.5);
+    EXPECT_EQ(tables.screen_walls[0].sx1, 127.2);
+    EXPECT_NEAR(tables.screen_walls[0].sx2, 132.5, 1e-12);
+}
+
+TEST_F(BspRender, WallsThatAreNotDrawn) {
+    const Wall cases[] = {
+        wall(-10, 2, 10, -0.5, 56, -44),     // both ends nearer than y = -1
+        wall(-10, -700, 10, -601, 56, -44),  // both ends beyond y = -600
+        wall(0, -10, 0, -20, 56, -44),       // edge-on
+        wall(0, -500, 1, -500, 56, -44),     // 0.318 columns wide
+        wall(-30, -10, -20, -10, 56, -44),   // wholly left of the view
+        wall(20, -10, 30, -12, 56, -44),     // wholly right of the view
+    };
+    for (const Wall& w : cases) {
+        draw(map_of({w}));
+        EXPECT_FALSE(tables.view_walls[0].visible) << w.x1 << "," << w.y1;
+        for (int col = 0; col < 318; col += 3) {
+            for (int row = 1; row <= 172; row += 3) ASSERT_EQ(block_at(col, row), 0u);
+        }
+    }
+}
+
+TEST_F(BspRender, FieldOfViewEdgesAndRows) {
+    // Ends exactly on the right edge: column 318 is drawn up to 317.
+    draw(map_of({wall(0, -10, 10, -10, 56, -44, 40)}));
+    EXPECT_EQ(tables.screen_walls[0].sx2, 317);
+    EXPECT_EQ(block_at(317, 86), 55u);
+    EXPECT_EQ(pixel_at(637, 173), 0u);
+    EXPECT_EQ(block_at(158, 86), 0u);
+    EXPECT_EQ(block_at(159, 86), 55u);  // 159 rounds to itself
+    // Top 56 and bottom -44 at depth 10: rows 70.1 .. 101.9, painted 71..102.
+    EXPECT_EQ(block_at(200, 70), 0u);
+    EXPECT_EQ(block_at(200, 71), 55u);
+    EXPECT_EQ(block_at(200, 102), 55u);
+    EXPECT_EQ(block_at(200, 103), 0u);
+    // From the left edge, with top 6 on row 86 at every depth.
+    draw(map_of({wall(-20, -20, 0, -30, 6, -100, 40)}));
+    EXPECT_EQ(tables.screen_walls[0].sx1, 0);
+    EXPECT_EQ(tables.screen_walls[0].top_y, 86);
+    EXPECT_EQ(tables.screen_walls[0].top_step, 0);
+    EXPECT_EQ(block_at(0, 86), 0u);
+    EXPECT_EQ(block_at(0, 87), 55u);
+    // Taller than the view: rows 1..172 in every column.
+    draw(map_of({wall(-10, -10, 10, -10, 5000, -5000, 40)}));
+    EXPECT_EQ(block_at(150, 1), 55u);  // row 1 paints pixels 2..4; row 0 is never painted
+    EXPECT_EQ(pixel_at(301, 1), 0u);
+    EXPECT_EQ(block_at(150, 172), 55u);
+    EXPECT_EQ(pixel_at(301, 347), 0u);
+}
+
+TEST_F(BspRender, PaletteIndexOfAColour) {
+    const std::pair<std::int16_t, std::uint32_t> cases[] = {
+        {16, 31}, {241, 0}, {0, 15}, {-20, 251}, {497, 0}};
+    for (const auto& [colour, index] : cases) {
+        draw(map_of({wall(-10, -10, 10, -10, 56, -44, colour)}));
+        EXPECT_EQ(block_at(159, 86), index) << colour;
+    }
+}
+
+TEST_F(BspRender, OutlineMode) {
+    viewer.outline_mode = 1;
+    draw(read(lines(one_wall_values)));
+    EXPECT_EQ(block_at(80, 80), 31u);    // first column in full
+    EXPECT_EQ(block_at(238, 80), 31u);   // last column in full
+    EXPECT_EQ(block_at(160, 55), 31u);   // first row
+    EXPECT_EQ(block_at(160, 118), 31u);  // last row
+    EXPECT_EQ(block_at(160, 80), 0u);
+    EXPECT_EQ(block_at(81, 56), 0u);
+    // Two columns wide (158.36 .. 159.40): both columns full.
+    draw(map_of({wall(-0.04, -10, 0.025, -10, 56, -44)}));
+    for (int row = 71; row <= 102; ++row) {
+        EXPECT_EQ(block_at(158, row), 31u) << row;
+        EXPECT_EQ(block_at(159, row), 31u) << row;
+        EXPECT_EQ(block_at(160, row), 0u) << row;
+    }
+}
+
+// Back to front from either side of the partition wall.
+TEST_F(BspRender, TreeOrderPaintsTheNearWallLast) {
+    // Wall 0 along y = -10 heading +x; wall 1 at y = -30 lies on its right.
+    const Map map =
+        map_of({wall(-5, -10, 5, -10, 56, -44, 1), wall(-20, -30, 20, -30, 500, -500, 2)},
+               {{0, 2}, {0, 0}});
+    draw(map);
+    EXPECT_EQ(block_at(159, 86), 16u);  // wall 0 in front
+    EXPECT_EQ(block_at(60, 86), 17u);   // wall 1 beside it
+    viewer.pos_y = -50;
+    viewer.view_angle = 180;  // looking along +y, from behind wall 1
+    draw(map);
+    EXPECT_EQ(block_at(159, 86), 17u);
+    // On the line of wall 0: its left subtree first, its right one last.
+    const Map on_line =
+        map_of({wall(-5, 0, 5, 0, 56, -44, 1), wall(-20, -30, 20, -30, 500, -500, 2),
+                wall(-20, -20, 20, -20, 500, -500, 3)},
+               {{3, 2}, {0, 0}, {0, 0}});
+    viewer = Viewer{};
+    viewer.show_map = false;
+    draw(on_line);
+    EXPECT_EQ(block_at(159, 86), 17u);  // wall 1 (right) over wall 2 (left)
+}
+
+TEST_F(BspRender, EmptyWorldShowsOnlyTheMarker) {
+    viewer.show_map = true;
+    draw(Map{});
+    int lit = 0;
+    for (std::uint32_t p : graphics::canvas.values(0)) lit += p != 0;
+    EXPECT_EQ(lit, 9);
+    EXPECT_EQ(pixel_at(321, 201), 31u);
+}
+
+TEST_F(BspRender, OverlayDrawsWallsByTheirParametersAndAllZeroWallsAsAPoint) {
+    viewer.show_map = true;
+    Wall part = wall(-50, -50, 50, -50, 56, -44);
+    part.t_start = 0.25;
+    part.t_end = 0.25;
+    Wall zero{};
+    Map map = map_of({part, zero});
+    viewer.pos_x = 10;
+    viewer.pos_y = 20;
+    draw(map);
+    EXPECT_EQ(pixel_at(2 * (160 - 35), 2 * (100 - 70)), 31u);  // the single point of wall 0
+    EXPECT_EQ(pixel_at(2 * (160 - 35) + 1, 2 * (100 - 70)), 0u);
+    EXPECT_EQ(pixel_at(2 * 150, 2 * 80), 31u);  // the origin, seen from (10, 20)
+}
+
+// Values no sane map holds must not break a frame (the sanitizer build
+// checks the conversions): huge, opposite and tiny coordinates, walls
+// through the eye, far overlays. Each frame paints only the wall's colour, and
+// a collision pass against such a wall leaves the step a number or NaN
+// without looping.
+TEST_F(BspRender, AbsurdCoordinatesDrawWithoutFault) {
+    viewer.show_map = true;
+    const Wall cases[] = {
+        wall(-1e308, -10, 1e308, -10, 56, -44),
+        wall(1e300, -1e300, -1e300, -1e-300, 1e308, -1e308),
+        wall(0, 0, 0, 0, 1, 0),
+        wall(-1e-300, -1e-300, 1e-300, 5, 1e300, -1e300),
+        wall(0, 0, 1, -1, 1e308, -1e308),
+        wall(-1, 1, 1, -1, 56, -44),
+        wall(5e4, -10, -5e4, -9, 56, -44),
+    };
+    for (const Wall& w : cases) {
+        const Map map = map_of({w});
+        draw(map);
+        for (std::uint32_t p : graphics::canvas.values(0)) ASSERT_TRUE(p == 0 || p == 31) << w.x1;
+        double dx = 0.5, dy = -0.5;
+        bspcast::collide(map, viewer, dx, dy);
+    }
+    // Behind the viewer, so only the plan shows it: a wall whose ends lie
+    // within 16000 units is drawn; one reaching a million units is left off.
+    draw(map_of({wall(-15000, 20, 15000, 20, 56, -44)}));
+    EXPECT_EQ(pixel_at(0, 240), 31u);
+    draw(map_of({wall(-1e6, 20, 1e6, 20, 56, -44)}));
+    EXPECT_EQ(pixel_at(0, 240), 0u);
+}
+
+// The fuzzer's kept inputs (seeds and any input that once failed), replayed
+// the way the fuzz target runs them, in every build.
+TEST_F(BspRender, FuzzInputsReplay) {
+    const std::filesystem::path folder =
+        std::filesystem::path(CAST_SOURCE_DIR) / "tests/fuzz/bspcast";
+    auto state = std::make_unique<State>();
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        fuzz::exercise_map(bytes, *state);
+        EXPECT_LE(state->map.wall_count, 100) << entry.path();
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 2);
+}
+
+}  // namespace
