@@ -3,9 +3,11 @@ page load with no console error and no failed request; the browser finds the
 page installable; after one visit the site plays with the server gone,
 bspcast's own maps included; a new build is picked up whole on the next
 visit."""
+import functools
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -48,15 +50,21 @@ def clean_loads(b, url, checks):
     checks.check(favicon == 200, f"/favicon.ico is there ({favicon})")
 
 
+@functools.cache
+def expected_picture(castrun, source, work):
+    """castrun's picture of blockcast after SCRIPT, made once for both builds."""
+    script = os.path.join(work, "offline.script")
+    with open(script, "w") as f:
+        f.write(SCRIPT)
+    return castrun_picture(castrun, source, "blockcast", script, work)[0]
+
+
 def plays(b, url, castrun, source, work, what, checks):
     """blockcast plays SCRIPT to castrun's picture."""
     start_program(b, url, "blockcast", "test&seed=1")
     Player(b).play(parse_script(SCRIPT))
-    script = os.path.join(work, "offline.script")
-    with open(script, "w") as f:
-        f.write(SCRIPT)
-    expected = castrun_picture(castrun, source, "blockcast", script, work)[0]
-    checks.check(page_picture(b)[0] == expected, f"{what}: blockcast plays to castrun's picture")
+    checks.check(page_picture(b)[0] == expected_picture(castrun, source, work),
+                  f"{what}: blockcast plays to castrun's picture")
 
 
 def offline(b, server, castrun, source, work, checks):
@@ -99,7 +107,8 @@ def new_build(b, server, source, checks):
     with open(index, "w", encoding="utf-8") as f:
         f.write(text.replace("<h1>Ray casting, nine ways</h1>",
                              "<h1>Ray casting, nine ways, once more</h1>"))
-    subprocess.run(["python3", os.path.join(source, "web", "offline.py"), site,
+    # This Python: a version manager's python3 first on PATH takes seconds to start.
+    subprocess.run([sys.executable, os.path.join(source, "web", "offline.py"), site,
                     os.path.join(source, "web", "sw.js")], check=True)
     # This visit still shows the build it has whole, and finds the new one.
     b.open(url + "?load=new-1")
@@ -108,18 +117,21 @@ def new_build(b, server, source, checks):
                  "the visit that finds a new build still shows the old one whole")
     b.wait_for("navigator.serviceWorker.getRegistration().then(r => r.waiting !== null)",
                what="the new build to be cached")
-    # The page loads again by itself: what it is asked may find no page.
+    # The page loads again by itself: what it is asked may find no page. The
+    # new build takes over within a second or two (its worker waits for the
+    # old one to stop, which a page that keeps the old one busy puts off by
+    # the browser's 30 s idle time).
     b.send("Page.navigate", url=url + "?load=new-2")
+    start = time.time()
     shown = False
-    for _ in range(200):
+    while not shown and time.time() < start + 10:
         try:
             shown = b.eval("document.readyState === 'complete' && "
                            "document.querySelector('#list h1').textContent.endsWith('once more')")
         except RuntimeError:
             pass
-        if shown:
-            break
-        time.sleep(0.1)
+        time.sleep(0.05)
+    took = time.time() - start
     # The old build's cache goes once the new one has taken over.
     try:
         b.wait_for("caches.keys().then(k => k.length === 1)", seconds=10,
@@ -129,7 +141,7 @@ def new_build(b, server, source, checks):
     after = b.eval("caches.keys()")
     checks.check(shown and len(before) == 1 and len(after) == 1 and after != before,
                  f"the next visit shows the new build, from its cache alone ({before} -> {after}, "
-                 f"shown: {shown})")
+                 f"shown: {shown}, after {took:.1f} s)")
 
 
 def run(site, castrun, source):
@@ -143,15 +155,8 @@ def run(site, castrun, source):
         try:
             clean_loads(b, server.url, checks)
             offline(b, server, castrun, source, work, checks)
-            # Known fault, still open: the new build's worker takes over only
-            # about 30 s after the page asks it to, so that visit waits that
-            # long. Not checked until mended; CAST_WEB_NEW_BUILD=1 runs it.
-            if os.environ.get("CAST_WEB_NEW_BUILD") == "1":
-                new_build(b, server, source, checks)
-                plays(b, server.url, castrun, source, work, "the new build", checks)
-            else:
-                print("SKIP a new build is picked up on the next visit: known fault (its worker "
-                      "takes over about 30 s late); CAST_WEB_NEW_BUILD=1 runs it")
+            new_build(b, server, source, checks)
+            plays(b, server.url, castrun, source, work, "the new build", checks)
         finally:
             b.close()
             server.stop()

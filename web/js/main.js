@@ -16,7 +16,7 @@ import { listenForInput } from "./input.js";
 import { listenForLayout } from "./layout.js";
 import { buildList, route } from "./list.js";
 import { listenForMaps, showMapName } from "./map.js";
-import { whenCurrent } from "./offline.js";
+import { keepOffline } from "./offline.js";
 import { listenForPlay } from "./play.js";
 
 listenForInput();
@@ -29,5 +29,5 @@ window.addEventListener("hashchange", route);
 listenForPlay();
 buildList();
 showMapName();
-// A newer build of the site, cached on an earlier visit, takes over first.
-whenCurrent().then(route);
+keepOffline();
+route();
