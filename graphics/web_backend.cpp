@@ -13,6 +13,11 @@
 // when it changed, and looks the colours up on the GPU; nothing is converted
 // here. Where it has only a 2D canvas, the page is converted here in one pass
 // to RGBA bytes for putImageData.
+//
+// The plan (F3 on the page): while the page shows it, the renderer traces,
+// and each page presented brings the plan of the same frame, drawn here at
+// the picture's height and converted to RGBA bytes for the page's own canvas.
+// Nothing of it touches a page; while it is hidden nothing is traced or drawn.
 #include <emscripten.h>
 
 #include <array>
@@ -21,6 +26,8 @@
 
 #include "graphics/backend.h"
 #include "graphics/canvas.h"
+#include "graphics/plan.h"
+#include "graphics/web_text.h"
 #include "graphics/window.h"
 
 namespace graphics {
@@ -44,6 +51,10 @@ struct Keys {
     std::array<bool, 256> release_next_frame{};
 };
 Keys keys;
+
+// The plan as the page shows it: RGBA bytes in memory order, size x size.
+bool plan_shown = false;
+std::array<std::uint32_t, static_cast<std::size_t>(plan::max_size) * plan::max_size> plan_rgba{};
 
 void release(int code) {
     auto& n = keys.holders[static_cast<std::size_t>(code)];
@@ -70,6 +81,9 @@ EM_JS(int, js_open, (const char* title, int width, int height, int true_colour),
     return Module.castPage.open(UTF8ToString(title), width, height, true_colour != 0) ? 1 : 0;
 });
 EM_JS(void, js_close, (), { Module.castPage.close(); });
+// The plan's RGBA bytes, size x size, or size 0 when the program draws none.
+EM_JS(void, js_present_plan, (const void* rgba, int size),
+      { Module.castPage.presentPlan(HEAPU8, rgba, size); });
 EM_JS(void, js_present, (const void* pixels, int stride, const void* palette, double started),
       { Module.castPage.present(HEAPU8, pixels, stride, palette, started); });
 // Both sleep: Asyncify unwinds the program to the browser until the page
@@ -83,6 +97,23 @@ namespace {
 
 // The page reads the palette as 768 bytes R, G, B.
 static_assert(sizeof(Canvas::palette) == 3 * 256);
+
+// The plan of the frame just shown: as castrun draws it at each page shown.
+void present_plan() {
+    if (plan::followed() == nullptr) {
+        js_present_plan(nullptr, 0);
+        return;
+    }
+    forget_text_boxes();
+    plan::draw(canvas.height);
+    const plan::Canvas& plan = plan::canvas;
+    const auto count = static_cast<std::size_t>(plan.size) * plan.size;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t rgb = plan.pixels[i];  // 0xRRGGBB to the bytes R, G, B, 255
+        plan_rgba[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+    }
+    js_present_plan(plan_rgba.data(), plan.size);
+}
 
 void present_now() {
     const double started = emscripten_get_now();
@@ -99,6 +130,7 @@ void present_now() {
         palette_sent = true;
     }
     canvas.shown_dirty = false;
+    if (plan_shown) present_plan();
 }
 
 }  // namespace
@@ -175,6 +207,34 @@ EMSCRIPTEN_KEEPALIVE void cast_type(int byte) {
 
 EMSCRIPTEN_KEEPALIVE void cast_type_special(int extended) {
     graphics::input.push_special(static_cast<std::uint8_t>(extended));
+}
+
+// The page shows the plan (shown != 0) or hides it, a ray every `every`
+// columns, the probe on column `probe` (-1 for none); shown, it is drawn at
+// once from the last frame traced (the first time, from none). Returns the
+// columns the probe chooses among, 0 when the program draws no plan.
+EMSCRIPTEN_KEEPALIVE int cast_plan(int shown, int every, int probe) {
+    namespace plan = graphics::plan;
+    graphics::plan_shown = shown != 0;
+    plan::look(graphics::plan_shown && plan::followed() != nullptr);
+    plan::settings = {.every = every, .probe = probe};
+    if (graphics::plan_shown) graphics::present_plan();
+    return plan::followed() != nullptr ? plan::followed()->columns : 0;
+}
+
+// The boxes of the plan's texts last drawn, for the tests: their count, then
+// x1, y1, x2, y2 of each (both corners included), in the plan's pixels.
+EMSCRIPTEN_KEEPALIVE const int* cast_plan_text_boxes() {
+    static std::array<int, 1 + 4 * graphics::max_text_boxes> out{};
+    const auto boxes = graphics::text_boxes();
+    out[0] = static_cast<int>(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        out[1 + 4 * i] = boxes[i].x1;
+        out[2 + 4 * i] = boxes[i].y1;
+        out[3 + 4 * i] = boxes[i].x2;
+        out[4 + 4 * i] = boxes[i].y2;
+    }
+    return out.data();
 }
 
 EMSCRIPTEN_KEEPALIVE void cast_mouse(int x, int y, int buttons) {

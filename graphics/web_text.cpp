@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "graphics/canvas.h"
 #include "graphics/text.h"
+#include "graphics/web_text.h"
 #include "graphics/window.h"
 
 namespace graphics {
@@ -133,11 +135,63 @@ int text_width(const char* text, int height) {
     return width;
 }
 
-// The plan's text on the page is the page's own, drawn over the plan's
-// pixels where the page shows them; nothing is blended into the pixels here.
-bool render_text_argb(std::uint32_t*, int, int, int, int, int, const char*, int, int, int,
-                      std::uint32_t) {
-    return false;
+// The plan's text, blended into its 0xRRGGBB pixels with the same glyphs as a
+// page's text. Each text drawn leaves its box (the pen's first column to its
+// last, the ascender to the descender), so that the page can say where its
+// glyphs lie: they differ a little from the native ones, nothing else does.
+namespace {
+std::array<TextBox, max_text_boxes> boxes{};
+int box_count = 0;
+}  // namespace
+
+bool render_text_argb(std::uint32_t* pixels, int width, int height, int stride, int x, int y,
+                      const char* text, int text_height, int horizontal, int vertical,
+                      std::uint32_t rgb) {
+    const GlyphSet* set = glyph_set(text_height);
+    if (set == nullptr || text == nullptr) return false;
+    const int text_w = text_width(text, text_height);
+    const TextOrigin origin =
+        align_text(x, y, text_w, set->ascender, set->descender, horizontal, vertical);
+    if (box_count < max_text_boxes) {
+        boxes[static_cast<std::size_t>(box_count++)] = {
+            origin.pen_x, origin.baseline - set->ascender, origin.pen_x + text_w - 1,
+            origin.baseline + set->descender - 1};
+    }
+    const int top = origin.baseline - set->ascender - set->pad;  // row of a cell's first row
+    int pen_x = origin.pen_x;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const int c = char_index(*p);
+        const std::uint8_t* cell =
+            set->coverage.data() + static_cast<std::size_t>(c) * set->cell * set->cell;
+        for (int r = 0; r < set->cell; ++r) {
+            const int py = top + r;
+            if (py < 0 || py >= height) continue;
+            for (int i = 0; i < set->cell; ++i) {
+                const int px = pen_x - set->pad + i;
+                const int alpha = cell[r * set->cell + i];
+                if (px < 0 || px >= width || alpha == 0) continue;
+                std::uint32_t& pixel = pixels[static_cast<std::size_t>(py) * stride + px];
+                const auto mix = [alpha](std::uint32_t under, std::uint32_t over) {
+                    return static_cast<std::uint32_t>(
+                        (static_cast<int>(over & 0xFF) * alpha +
+                         static_cast<int>(under & 0xFF) * (255 - alpha) + 127) /
+                        255);
+                };
+                pixel = 0xFF000000u | mix(pixel >> 16, rgb >> 16) << 16 |
+                        mix(pixel >> 8, rgb >> 8) << 8 | mix(pixel, rgb);
+            }
+        }
+        pen_x += set->advance[c];
+    }
+    return true;
+}
+
+void forget_text_boxes() {
+    box_count = 0;
+}
+
+std::span<const TextBox> text_boxes() {
+    return {boxes.data(), static_cast<std::size_t>(box_count)};
 }
 
 }  // namespace graphics

@@ -9,6 +9,7 @@ import tempfile
 import time
 
 import webdriver
+import webplan
 from webdriver import (PROGRAMS, SIZES, Checks, Player, browser_at, click, page_picture,
                        parse_script, png_rgb, start_program)
 
@@ -307,4 +308,5 @@ def run(site, castrun, source, shots):
         lost_context(b, url, castrun, source, checks, work)
         maps(b, url, castrun, source, checks, work)
         resting_pointer(b, url, castrun, source, checks, work)
+        webplan.wide(b, url, castrun, source, checks, work)
     return checks.failures

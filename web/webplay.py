@@ -9,6 +9,7 @@ import json
 import os
 import tempfile
 
+import webplan
 from webdriver import (PROGRAMS, Browser, Checks, Server, castrun_picture, click, differences,
                        page_picture, start_program)
 
@@ -148,6 +149,7 @@ def layout(b, url, checks, shots):
     checks.check(not wide, "360 px wide, portrait: every program's picture fits the width, "
                  "the touch controls under it, no sideways scrolling"
                  + (f" (not {', '.join(wide)})" if wide else ""))
+    webplan.phone(b, checks)
 
 
 def pad_and_buttons(b, url, castrun, source, work, checks):

@@ -3,6 +3,7 @@
 
 import { programPoint } from "./layout.js";
 import { page } from "./page.js";
+import { planState } from "./plan.js";
 import { presenter } from "./present.js";
 import { module } from "./run.js";
 
@@ -41,25 +42,35 @@ export const castTest = {
     // What the canvas shows, as base64 RGB bytes row by row: read as any
     // image is, drawn on a 2D canvas of its own.
     picture() {
-        const w = page.canvas.width, h = page.canvas.height;
-        const copy = document.createElement("canvas");
-        copy.width = w;
-        copy.height = h;
-        const c = copy.getContext("2d", { alpha: false, willReadFrequently: true });
         presenter.redraw();
-        c.drawImage(page.canvas, 0, 0);
-        const data = c.getImageData(0, 0, w, h).data;
-        const chunks = [];
-        for (let i = 0; i < data.length; i += 4 * 4096) {
-            let s = "";
-            for (let j = i; j < Math.min(data.length, i + 4 * 4096); j += 4) {
-                s += String.fromCharCode(data[j], data[j + 1], data[j + 2]);
-            }
-            chunks.push(s);
-        }
-        return btoa(chunks.join(""));
+        return rgbOf(page.canvas);
+    },
+    // The plan as the page shows it: planState() in plan.js, and its
+    // picture as picture() gives the canvas's, its size in `size`.
+    plan() {
+        const plan = document.getElementById("plan");
+        return { ...planState(), size: plan.width, picture: rgbOf(plan) };
     },
 };
+
+function rgbOf(canvas) {
+    const w = canvas.width, h = canvas.height;
+    const copy = document.createElement("canvas");
+    copy.width = w;
+    copy.height = h;
+    const c = copy.getContext("2d", { alpha: false, willReadFrequently: true });
+    c.drawImage(canvas, 0, 0);
+    const data = c.getImageData(0, 0, w, h).data;
+    const chunks = [];
+    for (let i = 0; i < data.length; i += 4 * 4096) {
+        let s = "";
+        for (let j = i; j < Math.min(data.length, i + 4 * 4096); j += 4) {
+            s += String.fromCharCode(data[j], data[j + 1], data[j + 2]);
+        }
+        chunks.push(s);
+    }
+    return btoa(chunks.join(""));
+}
 
 // Frame times: work is the time from waking to the next frame boundary
 // (drawing and presenting), interval the time between boundaries.

@@ -3,6 +3,7 @@
 import { controlCodes, extendedCodes, typedByte, virtualKey } from "./keys.js";
 import { programPoint } from "./layout.js";
 import { page } from "./page.js";
+import { planKey } from "./plan.js";
 import { module } from "./run.js";
 
 const downCodes = new Map();  // physical key -> the code its press held
@@ -33,8 +34,14 @@ function mouseEvent(e) {
 // The keys and the mouse over the canvas go to the running program.
 export function listenForInput() {
     window.addEventListener("keydown", (e) => {
+        if (!playing()) return;
+        // F3, and the plan's keys while it shows, are the page's.
+        if (planKey(e)) {
+            e.preventDefault();
+            return;
+        }
         const m = module();
-        if (!playing() || m === null) return;
+        if (m === null) return;
         // In fullscreen Esc belongs to the browser: it leaves fullscreen and
         // does not end the program with it.
         if (document.fullscreenElement && e.code === "Escape") return;

@@ -8,12 +8,26 @@ export function fitCanvas() {
     // In portrait the touch controls lie under the picture, not over it.
     const touch = document.getElementById("touch");
     const under = !touch.hidden && getComputedStyle(touch).position === "static" ? touch.offsetHeight : 0;
-    const room = document.fullscreenElement === page.stage
+    const fullscreen = document.fullscreenElement === page.stage;
+    const room = fullscreen
         ? { w: box.width, h: box.height - under }
         : { w: box.width, h: Math.max(200, window.innerHeight - box.top - 16 - under) };
-    const scale = Math.min(room.w / w, room.h / h);
+    // The plan is a square of its own pixels, scaled as the picture is:
+    // beside it, the two share the row's width; under it, the picture's.
+    const panel = document.getElementById("plan-panel");
+    const plan = document.getElementById("plan");
+    const layout = document.getElementById("layout");
+    const planPixels = panel.hidden || plan.hidden ? 0 : plan.height;
+    let scale = Math.min(room.w / w, room.h / h);
+    if (planPixels > 0 && !fullscreen && getComputedStyle(layout).flexDirection === "row") {
+        const gap = parseFloat(getComputedStyle(layout).columnGap) || 0;
+        const aside = layout.querySelector("aside").getBoundingClientRect().width;
+        const row = layout.getBoundingClientRect().width - aside - 2 * gap;
+        scale = Math.min(row / (w + planPixels), room.h / h);
+    }
     page.canvas.style.width = Math.floor(w * scale) + "px";
     page.canvas.style.height = Math.floor(h * scale) + "px";
+    plan.style.width = plan.style.height = Math.floor(planPixels * scale) + "px";
 }
 
 // A point of the page in the program's own pixels, through the canvas's scaling.

@@ -2,7 +2,7 @@
 // canvas, its input, and the side of the window layer that only a page can
 // do. Each concern has a module of its own: page.js (the address and the
 // page's elements), keys.js, present.js, run.js, input.js, layout.js,
-// buttons.js, map.js, list.js, touch.js and gamepad.js (from the
+// buttons.js, map.js, plan.js, list.js, touch.js and gamepad.js (from the
 // program's own controls, controls.js, joined in play.js), offline.js, and
 // hooks.js for the tests and the benchmark.
 
@@ -17,12 +17,14 @@ import { listenForLayout } from "./layout.js";
 import { buildList, route } from "./list.js";
 import { listenForMaps, showMapName } from "./map.js";
 import { keepOffline } from "./offline.js";
+import { listenForPlan } from "./plan.js";
 import { listenForPlay } from "./play.js";
 
 listenForInput();
 listenForLayout();
 listenToButtons();
 listenForMaps();
+listenForPlan();
 window.castTest = castTest;
 window.castBench = castBench;
 window.addEventListener("hashchange", route);

@@ -11,6 +11,7 @@ import { presenter } from "./present.js";
 let wasm = null;            // the compiled module, shared by every run
 const startHooks = [];      // called with a run's module once it is ready
 const frameHooks = [];      // called just before each frame of the program runs
+let planHook = null;        // shows the plan the program drew (plan.js)
 export let current = null;  // the run on screen: { name, module, ended }
 export let userMap = null;  // { name, bytes } of a map the user opened for bspcast
 
@@ -32,6 +33,11 @@ export function onStart(f) {
 // f() just before each frame of the program runs: input read once a frame.
 export function onFrame(f) {
     frameHooks.push(f);
+}
+
+// f(heap, rgba, size) shows the plan the program presents with its page.
+export function onPlan(f) {
+    planHook = f;
 }
 
 function beforeFrame() {
@@ -75,6 +81,9 @@ function windowFor(run) {
             if (!live()) return;
             presenter.present(heap, pixels, stride, palette);
             if (benchMode) castBench.presented(started, performance.now());
+        },
+        presentPlan(heap, rgba, size) {
+            if (live() && planHook) planHook(heap, rgba, size);
         },
         nextFrame(wakeUp) {
             if (!live()) return;

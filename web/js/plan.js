@@ -1,0 +1,138 @@
+// The plan (F3, or the Plan buttons): the running program's world from
+// above with this frame's rays and a column probe, beside the picture on a
+// wide screen and under it on a narrow one. The program draws it where it
+// presents a page (graphics/web_backend.cpp), at the picture's height; the
+// page only shows it, keeps its keys from the program and chooses the probe.
+// While the plan is hidden the program does not trace at all.
+
+import { readControls } from "./controls.js";
+import { fitCanvas, programPoint } from "./layout.js";
+import { page } from "./page.js";
+import { module, onPlan, onStart } from "./run.js";
+
+const panel = document.getElementById("plan-panel");
+const canvas = document.getElementById("plan");
+const none = document.getElementById("plan-none");
+const hint = document.getElementById("plan-keys");
+const toggles = [document.getElementById("plan-toggle"), document.getElementById("touch-plan")];
+
+const mostApart = 64;  // the widest spacing of the plan's rays
+const plan = {
+    shown: false,
+    every: 8,                 // a ray every `every` columns
+    probe: -1,                // the column drawn in full, -1 for none
+    columns: 0,               // the columns of the program's view; 0: it draws no plan
+    pointerIsProgram: false,  // the program reads the pointer: it does not move the probe
+    name: "",
+};
+let context = null, image = null;
+
+// What the plan shows, for the tests: its settings, and the boxes of the
+// texts drawn into its last picture ([x1, y1, x2, y2], both corners in),
+// where the browser's glyphs differ from the native ones.
+export function planState() {
+    const m = module();
+    const boxes = [];
+    if (m !== null) {
+        const at = m._cast_plan_text_boxes() >> 2;
+        for (let i = 0; i < m.HEAP32[at]; ++i) boxes.push([...m.HEAP32.subarray(at + 1 + 4 * i, at + 5 + 4 * i)]);
+    }
+    return { shown: plan.shown, every: plan.every, probe: plan.probe, columns: plan.columns, boxes,
+             drawn: !canvas.hidden };
+}
+
+// Tells the program what the page shows; a shown plan is drawn at once.
+function send() {
+    const m = module();
+    if (m !== null) plan.columns = m._cast_plan(plan.shown ? 1 : 0, plan.every, plan.probe);
+}
+
+export function togglePlan() {
+    plan.shown = !plan.shown;
+    panel.hidden = !plan.shown;
+    for (const b of toggles) b.setAttribute("aria-pressed", String(plan.shown));
+    send();
+    fitCanvas();
+}
+
+// The plan's RGBA bytes, size x size, from byte `rgba` of heap; size 0 when
+// the program draws no plan.
+function present(heap, rgba, size) {
+    none.hidden = size !== 0;
+    canvas.hidden = size === 0;
+    if (size === 0) {
+        none.textContent = plan.name + " draws no plan yet.";
+        return;
+    }
+    if (canvas.width !== size) {
+        canvas.width = canvas.height = size;
+        context = null;
+        fitCanvas();
+    }
+    if (context === null) context = canvas.getContext("2d", { alpha: false });
+    // A view of the program's memory, made again only when the memory grew.
+    if (image === null || image.data.buffer !== heap.buffer || image.data.byteOffset !== rgba ||
+        image.width !== size) {
+        image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, size * size * 4), size, size);
+    }
+    context.putImageData(image, 0, 0);
+}
+
+function moveProbe(by) {
+    if (plan.columns <= 0) return;
+    plan.probe = plan.probe < 0 || plan.probe >= plan.columns
+        ? Math.floor(plan.columns / 2)
+        : Math.min(plan.columns - 1, Math.max(0, plan.probe + by));
+}
+
+// A key the plan takes from the program: F3 always, [ ] , . while it shows.
+// True when the key was the plan's.
+export function planKey(e) {
+    if (e.ctrlKey || e.metaKey || e.altKey) return false;
+    if (e.code === "F3") {
+        if (!e.repeat) togglePlan();
+        return true;
+    }
+    if (!plan.shown) return false;
+    if (e.key === "[") plan.every = Math.min(plan.every * 2, mostApart);  // fewer rays
+    else if (e.key === "]") plan.every = Math.max(Math.floor(plan.every / 2), 1);  // more rays
+    else if (e.key === ",") moveProbe(-1);
+    else if (e.key === ".") moveProbe(1);
+    else return false;
+    send();
+    return true;
+}
+
+// The pointer over the picture chooses the probe's column, where the
+// pointer is not the program's input.
+function hover(e) {
+    if (!plan.shown || plan.pointerIsProgram || plan.columns <= 0) return;
+    const p = programPoint(e.clientX, e.clientY);
+    if (p === null) return;
+    const column = Math.floor(p.x * plan.columns / page.canvas.width);
+    if (column === plan.probe) return;
+    plan.probe = column;
+    send();
+}
+
+export function listenForPlan() {
+    for (const b of toggles) {
+        b.addEventListener("click", (e) => {
+            togglePlan();
+            e.currentTarget.blur();  // keys go back to the program
+            page.canvas.focus();
+        });
+    }
+    page.canvas.addEventListener("mousemove", hover);
+    onPlan(present);
+    onStart((m, name) => {
+        const table = readControls(m);
+        plan.name = name;
+        plan.probe = -1;
+        plan.pointerIsProgram = table !== null &&
+            table.bindings.some((b) => b.kind === "pointer" || b.kind === "mouse_button");
+        hint.textContent = "F3 hides the plan. [ and ] draw fewer or more rays; , and . move " +
+            "the probe" + (plan.pointerIsProgram ? "." : ", as does the pointer over the picture.");
+        send();
+    });
+}
