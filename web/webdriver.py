@@ -27,44 +27,17 @@ SEED = 1
 # --- the browser ---
 
 
-class Browser:
-    """One headless Chromium with a fresh profile, and its first page."""
+class Page:
+    """A page of the browser, spoken to over its own DevTools connection."""
 
-    def __init__(self, width=1280, height=900):
-        self.profile = tempfile.mkdtemp(prefix="webtest-profile-")
-        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-        if chromium is None:
-            raise SystemExit("webtest: no chromium on PATH")
-        self.process = subprocess.Popen(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-             "--no-first-run", "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--disable-extensions", "--mute-audio",
-             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-             f"--window-size={width},{height}", f"--user-data-dir={self.profile}",
-             "--remote-debugging-port=0", "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        port = self._port()
-        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
-        page = next(t for t in targets if t["type"] == "page")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60,
+    def __init__(self, target):
+        self.target = target["id"]
+        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60,
                                               suppress_origin=True)
         self.next_id = 0
         self.events = []
         self.send("Page.enable")
         self.send("Runtime.enable")
-
-    def _port(self):
-        active = os.path.join(self.profile, "DevToolsActivePort")
-        for _ in range(300):
-            if os.path.exists(active):
-                with open(active) as f:
-                    line = f.readline().strip()
-                if line:
-                    return int(line)
-            if self.process.poll() is not None:
-                raise SystemExit("webtest: chromium ended at start")
-            time.sleep(0.1)
-        raise SystemExit("webtest: chromium opened no DevTools port")
 
     def send(self, method, **params):
         self.next_id += 1
@@ -128,6 +101,45 @@ class Browser:
         self.events.clear()
         return found
 
+class Browser(Page):
+    """One headless Chromium with a fresh profile, and its first page."""
+
+    def __init__(self, width=1280, height=900):
+        self.profile = tempfile.mkdtemp(prefix="webtest-profile-")
+        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+        if chromium is None:
+            raise SystemExit("webtest: no chromium on PATH")
+        self.process = subprocess.Popen(
+            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+             "--no-first-run", "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", "--disable-extensions", "--mute-audio",
+             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+             f"--window-size={width},{height}", f"--user-data-dir={self.profile}",
+             "--remote-debugging-port=0", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.port = self._port()
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list"))
+        super().__init__(next(t for t in targets if t["type"] == "page"))
+
+    def _port(self):
+        active = os.path.join(self.profile, "DevToolsActivePort")
+        for _ in range(300):
+            if os.path.exists(active):
+                with open(active) as f:
+                    line = f.readline().strip()
+                if line:
+                    return int(line)
+            if self.process.poll() is not None:
+                raise SystemExit("webtest: chromium ended at start")
+            time.sleep(0.1)
+        raise SystemExit("webtest: chromium opened no DevTools port")
+
+    def new_tab(self):
+        """Another tab, on about:blank; its close() closes that tab alone."""
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank",
+                                         method="PUT")
+        return Tab(self.port, json.load(urllib.request.urlopen(request)))
+
     def close(self):
         with contextlib.suppress(Exception):
             self.ws.close()
@@ -138,6 +150,26 @@ class Browser:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Tab(Page):
+    """A tab opened by Browser.new_tab."""
+
+    def __init__(self, port, target):
+        self.port = port
+        super().__init__(target)
+
+    def close(self):
+        with contextlib.suppress(Exception):
+            self.ws.close()
+        urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{self.target}")
+        # Closing goes on after the answer: the tab is gone once no longer listed.
+        for _ in range(100):
+            targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list"))
+            if all(t["id"] != self.target for t in targets):
+                return
+            time.sleep(0.05)
+        raise AssertionError("the tab did not close")
 
 
 class Server:

@@ -2,7 +2,7 @@
 page load with no console error and no failed request; the browser finds the
 page installable; after one visit the site plays with the server gone,
 bspcast's own maps included; a new build is picked up whole on the next
-visit."""
+visit, and not while another tab shows the old one."""
 import functools
 import os
 import shutil
@@ -96,6 +96,22 @@ def offline(b, server, castrun, source, work, checks):
         server.start()
 
 
+def list_title(page, wanted, seconds=10):
+    """The list page's title once it is loaded and WANTED(title), or None.
+    The visit may first get a page that loads again by itself, or none."""
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            title = page.eval("document.readyState === 'complete' && "
+                              "document.querySelector('#list h1')?.textContent")
+            if title and wanted(title):
+                return title
+        except RuntimeError:
+            pass
+        time.sleep(0.05)
+    return None
+
+
 def new_build(b, server, source, checks):
     """The served site changes (a new build); the next visits pick it up."""
     url = server.url
@@ -115,22 +131,27 @@ def new_build(b, server, source, checks):
     checks.check(b.eval("document.querySelector('#list h1').textContent")
                  == "Ray casting, nine ways",
                  "the visit that finds a new build still shows the old one whole")
-    b.wait_for("navigator.serviceWorker.getRegistration().then(r => r.waiting !== null)",
-               what="the new build to be cached")
+    waiting = "navigator.serviceWorker.getRegistration().then(r => r.waiting !== null)"
+    b.wait_for(waiting, what="the new build to be cached")
+    # A visit in another tab meanwhile gets the old build too, and the new one
+    # keeps waiting: taking over would leave this page of the old build with
+    # the new build's files for whatever it fetches later.
+    tab = b.new_tab()
+    try:
+        tab.send("Page.navigate", url=url + "?load=new-tab")
+        title = list_title(tab, lambda title: title)
+    finally:
+        tab.close()
+    checks.check(title == "Ray casting, nine ways" and b.eval(waiting)
+                 and b.eval("caches.keys()").count(before[0]) == 1,
+                 f"a visit in another tab meanwhile still gets the old build ({title!r})")
     # The page loads again by itself: what it is asked may find no page. The
     # new build takes over within a second or two (its worker waits for the
     # old one to stop, which a page that keeps the old one busy puts off by
     # the browser's 30 s idle time).
     b.send("Page.navigate", url=url + "?load=new-2")
     start = time.time()
-    shown = False
-    while not shown and time.time() < start + 10:
-        try:
-            shown = b.eval("document.readyState === 'complete' && "
-                           "document.querySelector('#list h1').textContent.endsWith('once more')")
-        except RuntimeError:
-            pass
-        time.sleep(0.05)
+    shown = list_title(b, lambda title: title.endswith("once more"))
     took = time.time() - start
     # The old build's cache goes once the new one has taken over.
     try:
@@ -139,7 +160,7 @@ def new_build(b, server, source, checks):
     except AssertionError:
         pass
     after = b.eval("caches.keys()")
-    checks.check(shown and len(before) == 1 and len(after) == 1 and after != before,
+    checks.check(shown is not None and len(before) == 1 and len(after) == 1 and after != before,
                  f"the next visit shows the new build, from its cache alone ({before} -> {after}, "
                  f"shown: {shown}, after {took:.1f} s)")
 
