@@ -9,6 +9,7 @@
 
 #include "graphics/window.h"
 #include "objectcast/objectcast.h"
+#include "objectcast/trace.h"
 
 namespace objectcast {
 
@@ -37,6 +38,7 @@ const graphics::ProgramInfo info = {
         "A 30 x 30 world of height cells with shaped surfaces and thirteen moving objects; you "
         "fall, walk, climb, jump and ride them.",
     .controls = controls,
+    .plan = &plan_program,
 };
 
 namespace {
@@ -211,6 +213,7 @@ void start_up(State& state) {
     graphics::open_window(3, 4, "RAYCASTING CU OBIECTE");
     state.draw_page = 0;
     build_world(state.world, state.viewer);
+    frame_trace().traced = false;  // nothing traced of this world yet
     graphics::set_text_style(3, 0, 3);
     graphics::set_text_align(1, 1);
 }
@@ -220,7 +223,7 @@ bool frame(State& state) {
     Viewer& viewer = state.viewer;
     graphics::draw_text(graphics::max_x() / 2, graphics::max_y() - 20, help_line);
     advance_waves(world);
-    render_view(world, viewer);
+    render_view(world, viewer, graphics::tracing() ? &frame_trace() : nullptr);
     viewer.prev_x = viewer.pos_x;
     viewer.prev_y = viewer.pos_y;
     graphics::pump_events();

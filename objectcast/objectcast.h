@@ -123,8 +123,11 @@ std::int32_t ray_angle(std::int32_t heading, std::int32_t offset);
 // ray at offset from the heading.
 void cast_column(const World& world, const Viewer& viewer, std::int32_t offset,
                  std::int32_t column);
-// Paints the whole view into the drawing page.
-void render_view(const World& world, const Viewer& viewer);
+struct Trace;  // objectcast/trace.h: what a frame's rays did, for the plan
+
+// Paints the whole view into the drawing page; with a trace, also records
+// there what each ray did.
+void render_view(const World& world, const Viewer& viewer, Trace* trace = nullptr);
 
 // The program (objectcast.cpp).
 

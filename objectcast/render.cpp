@@ -11,6 +11,7 @@
 
 #include "graphics/window.h"
 #include "objectcast/objectcast.h"
+#include "objectcast/trace.h"
 
 namespace objectcast {
 
@@ -52,6 +53,17 @@ Rows span_rows(std::int32_t y1, std::int32_t y2) {
     if (y2 >= view_rows) y2 = view_rows - 1;
     return {y1, y2};
 }
+
+// The trace points when nobody looks: each compiles to nothing, so the
+// renderer below is the same machine code as with no trace at all.
+struct NoTrace {
+    void start(const World&, const Viewer&) {}
+    void ray(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+    void sample(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+    void paint(std::int32_t, std::int32_t, std::int32_t) {}
+    void close(Close) {}
+    void backdrop(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+};
 
 }  // namespace
 
@@ -98,8 +110,11 @@ void draw_box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
     fill_blocks(x1, y2, x2, y2, colour);
 }
 
-void cast_column(const World& world, const Viewer& viewer, std::int32_t offset,
-                 std::int32_t column) {
+namespace {
+
+template <class Sink>
+void cast(const World& world, const Viewer& viewer, std::int32_t offset, std::int32_t column,
+          Sink& trace) {
     const std::int32_t a = ray_angle(viewer.heading, offset);
     // Dividing by k makes every ray advance the same distance along the view
     // direction per step, so step_count is a perpendicular distance.
@@ -108,6 +123,7 @@ void cast_column(const World& world, const Viewer& viewer, std::int32_t offset,
     const auto dy = static_cast<std::int32_t>(std::trunc(world.sin_table[a] / k));
     const std::int32_t right = column + viewer.column_step - 1;
     const std::int32_t eye = viewer.eye_level;
+    trace.ray(column, right, offset, dx, dy);
 
     std::int32_t ray_x = viewer.pos_x, ray_y = viewer.pos_y;
     std::int32_t step_count = 1;
@@ -131,6 +147,7 @@ void cast_column(const World& world, const Viewer& viewer, std::int32_t offset,
         const Surface surface = shape_cell(t, h, c, fx, fy, world.wave_phase);
         h = surface.height;
         c = surface.colour;
+        trace.sample(ray_x, ray_y, step_count, h);
         if (t < 16) t = 0;  // only a wall ends the ray here
 
         std::int32_t near_row = (1024 - (10 * h + eye)) / step_count;
@@ -148,6 +165,7 @@ void cast_column(const World& world, const Viewer& viewer, std::int32_t offset,
             ramp_top = (c / 16) * 16 + 15;
             c = shade(c, ramp_top, step_count);
             draw_box(column, viewer.horizon + near_row, right, viewer.horizon + far_row + 1, c);
+            trace.paint(viewer.horizon + near_row, viewer.horizon + far_row + 1, c);
             clip_row = far_row;
         }
         // A drawn height of 0 is remembered as 1, so the next step's near edge
@@ -157,9 +175,13 @@ void cast_column(const World& world, const Viewer& viewer, std::int32_t offset,
         if (viewer.horizon + clip_row < 0) {  // painted up to the top of the view
             t = ramp_top;
             end = true;
+            trace.close(Close::top);
         } else if (step_count > viewer.ray_limit) {
             t = sky_colour;
             end = true;
+            trace.close(Close::limit);
+        } else if (t != 0) {
+            trace.close(Close::wall);
         }
     } while (t == 0 && !end);
 
@@ -169,17 +191,39 @@ void cast_column(const World& world, const Viewer& viewer, std::int32_t offset,
     if (99 - backdrop_row < clip_row + 100) {  // the backdrop's top lies above the painted part
         draw_box(column, -1, right, viewer.horizon - 1 - backdrop_row, sky_colour);
         draw_box(column, viewer.horizon - backdrop_row, right, viewer.horizon + clip_row, t);
+        trace.backdrop(-1, viewer.horizon - 1 - backdrop_row, viewer.horizon - backdrop_row,
+                       viewer.horizon + clip_row, t);
     } else if (viewer.horizon + clip_row >= 0) {
         draw_box(column, 0, right, viewer.horizon + clip_row, sky_colour);
+        trace.backdrop(0, viewer.horizon + clip_row, -1, -1, sky_colour);
     }
 }
 
-void render_view(const World& world, const Viewer& viewer) {
+template <class Sink>
+void render(const World& world, const Viewer& viewer, Sink& trace) {
+    trace.start(world, viewer);
     std::int32_t column = -viewer.column_step;
     for (std::int32_t offset = -159; offset <= 160; offset += viewer.column_step) {
         column += viewer.column_step;
-        cast_column(world, viewer, offset, column);
+        cast(world, viewer, offset, column, trace);
     }
+}
+
+}  // namespace
+
+void cast_column(const World& world, const Viewer& viewer, std::int32_t offset,
+                 std::int32_t column) {
+    NoTrace none;
+    cast(world, viewer, offset, column, none);
+}
+
+void render_view(const World& world, const Viewer& viewer, Trace* trace) {
+    if (trace != nullptr) {
+        render(world, viewer, *trace);
+        return;
+    }
+    NoTrace none;
+    render(world, viewer, none);
 }
 
 }  // namespace objectcast

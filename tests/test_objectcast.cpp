@@ -12,6 +12,7 @@
 #include "graphics/window.h"
 #include "harness.h"
 #include "objectcast/objectcast.h"
+#include "objectcast/trace.h"
 
 namespace {
 
@@ -451,6 +452,69 @@ TEST_F(Render, CentreColumnOverFlatGround) {
         const int q = y - 100;
         const int c = q >= 1524 / 102 + 1 ? 47 - (1524 / q) / 8 : 20;
         EXPECT_EQ(short_ray[at(2 * 159 + 1, 2 * y + 1)], window_colour_of(c)) << "block row " << y;
+    }
+}
+
+TEST_F(Render, TheTraceNamesWhatPaintedEachRow) {
+    // Real frames of the built world: each ray's samples are its steps, the
+    // traced rows of its samples, backdrop and sky are exactly the rows the
+    // page shows painted, in the colours traced; the trace changes nothing.
+    struct Case {
+        int heading, step, limit, horizon;
+    };
+    const Case cases[] = {
+        {600, 1, 200, 5}, {0, 1, 250, 100}, {1200, 3, 100, -40}, {1795, 7, 50, 250}};
+    auto trace = std::make_unique<Trace>();
+    for (const Case& c : cases) {
+        viewer.heading = c.heading;
+        viewer.column_step = c.step;
+        viewer.ray_limit = c.limit;
+        viewer.horizon = c.horizon;
+        SCOPED_TRACE(testing::Message() << "heading " << c.heading << " step " << c.step);
+        const auto on_black = render_on(0), on_white = render_on(255);
+        graphics::set_fill(1, 0);
+        graphics::fill_rect(0, 0, graphics::max_x(), graphics::max_y());
+        render_view(*world, viewer, trace.get());
+        ASSERT_EQ(graphics::canvas.values(graphics::canvas.draw_page), on_black);
+        ASSERT_TRUE(trace->traced);
+        EXPECT_FALSE(trace->cut);
+        ASSERT_EQ(trace->ray_count, (view_columns + c.step - 1) / c.step);
+        for (int r = 0; r < trace->ray_count; ++r) {
+            const TracedRay& ray = trace->rays[static_cast<std::size_t>(r)];
+            SCOPED_TRACE(testing::Message() << "ray " << r);
+            ASSERT_EQ(ray.column, r * c.step);
+            ASSERT_GE(ray.count, 1);
+            ASSERT_LE(ray.count, c.limit);
+            // The rows each sample, the backdrop and the sky painted.
+            std::vector<int> painter(200, -1);  // -1 none, else the colour
+            const auto mark = [&](int y1, int y2, int colour) {
+                if (y2 < y1) std::swap(y1, y2);
+                for (int y = std::max(y1, 0); y <= std::min(y2, 199); ++y) {
+                    ASSERT_EQ(painter[static_cast<std::size_t>(y)], -1) << "row " << y << " twice";
+                    painter[static_cast<std::size_t>(y)] = colour;
+                }
+            };
+            for (int k = 0; k < ray.count; ++k) {
+                const TracedSample& s = trace->samples[static_cast<std::size_t>(ray.first + k)];
+                ASSERT_EQ(s.step, k + 2);
+                ASSERT_EQ(s.x, viewer.pos_x - (k + 1) * ray.dx);
+                ASSERT_EQ(s.y, viewer.pos_y - (k + 1) * ray.dy);
+                if (s.painted) mark(s.y1, s.y2, s.colour);
+            }
+            mark(ray.sky_y1, ray.sky_y2, sky_colour);
+            mark(ray.back_y1, ray.back_y2, ray.wall_colour);
+            const int x = 2 * ray.column + 1;
+            for (int y = 0; y < 200; ++y) {
+                const std::size_t p = at(x, 2 * y + 1);
+                const int colour = painter[static_cast<std::size_t>(y)];
+                if (colour < 0) {
+                    EXPECT_NE(on_black[p], on_white[p]) << "row " << y << " shows paint";
+                } else {
+                    EXPECT_EQ(on_black[p], window_colour_of(colour)) << "row " << y;
+                    EXPECT_EQ(on_white[p], on_black[p]) << "row " << y;
+                }
+            }
+        }
     }
 }
 

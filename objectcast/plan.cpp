@@ -1,0 +1,291 @@
+// objectcast's plan: the height cells around the viewer from above, each
+// ray drawn through its samples to where it stopped, the samples that
+// painted marked; the probe's column from the side, which sample painted
+// which rows, with the distance.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/plan.h"
+#include "objectcast/objectcast.h"
+#include "objectcast/trace.h"
+
+namespace objectcast {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+constexpr double cells_across = 24;  // cells the plan spans
+constexpr double unit = cell_units;  // position units to a cell
+
+std::uint32_t rgb(std::int32_t c) {
+    const Rgb6& p = ramp_palette[static_cast<std::size_t>(std::clamp(c, 0, 255))];
+    return static_cast<std::uint32_t>((4 * p.red) << 16 | (4 * p.green) << 8 | 4 * p.blue);
+}
+
+Point at(const View& view, std::int32_t x, std::int32_t y) {
+    return view.at(x / unit, y / unit);
+}
+
+// The cells as built: floors in their surface's colour, walls in their
+// ramp's, the moving objects framed.
+void draw_cells(Canvas& canvas, const View& view, const World& w) {
+    for (int a = 1; a <= grid_size; ++a) {
+        for (int b = 1; b <= grid_size; ++b) {
+            const Point p = view.at(a, b), q = view.at(a + 1, b + 1);
+            const int x1 = static_cast<int>(std::lround(p.x)),
+                      y1 = static_cast<int>(std::lround(p.y));
+            const int x2 = static_cast<int>(std::lround(q.x)) - 1;
+            const int y2 = static_cast<int>(std::lround(q.y)) - 1;
+            if (x2 < 0 || y2 < 0 || x1 >= canvas.size || y1 >= canvas.size) continue;
+            const std::int32_t t = w.type_map[a][b];
+            const std::uint32_t fill = t > 15     ? rgb(t)
+                                       : t < -128 ? 0x000000
+                                                  : rgb(w.colour_map[a][b]);
+            canvas.fill_rect(x1, y1, x2, y2, fill);
+            canvas.frame_rect(x1, y1, x2 + 1, y2 + 1, colour::grid);
+        }
+    }
+    for (int k = 1; k <= w.object_count; ++k) {
+        const MovingObject& o = w.object_table[static_cast<std::size_t>(k)];
+        const Point p = view.at(o.cell_x, o.cell_y), q = view.at(o.cell_x + 1, o.cell_y + 1);
+        canvas.frame_rect(static_cast<int>(std::lround(p.x)) + 1,
+                          static_cast<int>(std::lround(p.y)) + 1,
+                          static_cast<int>(std::lround(q.x)) - 2,
+                          static_cast<int>(std::lround(q.y)) - 2, colour::viewer);
+    }
+}
+
+// The ray of block column x: the one whose group of columns holds it.
+int ray_of(const Trace& trace, int x) {
+    int r = 0;
+    while (r + 1 < trace.ray_count && trace.rays[static_cast<std::size_t>(r + 1)].column <= x) ++r;
+    return r;
+}
+
+const TracedSample& sample(const Trace& trace, const TracedRay& r, int k) {
+    return trace.samples[static_cast<std::size_t>(r.first + k)];
+}
+
+// Cells along the heading from the viewer to a sample.
+double distance(const Trace& trace, const TracedSample& s) {
+    const Viewer& v = trace.viewer;
+    const auto h = static_cast<std::size_t>(v.heading);
+    const double along = -(s.x - v.pos_x) * (trace.world.cos_table[h] / 409.0) -
+                         (s.y - v.pos_y) * (trace.world.sin_table[h] / 409.0);
+    return along / unit;
+}
+
+const char* close_text(Close c) {
+    return c == Close::wall  ? "a wall closed it"
+           : c == Close::top ? "painted to the top"
+                             : "ray length ran out: sky";
+}
+
+void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, const TracedRay& r) {
+    const Point eye = at(view, trace.viewer.pos_x, trace.viewer.pos_y);
+    if (r.count == 0) return;
+    const TracedSample& last = sample(trace, r, r.count - 1);
+    canvas.line(eye, at(view, last.x, last.y), colour::probe);
+    for (int k = 0; k < r.count; ++k) {
+        const TracedSample& s = sample(trace, r, k);
+        canvas.marker(at(view, s.x, s.y), s.painted ? 2 : 0,
+                      s.painted ? colour::hit : colour::probe_step);
+    }
+    canvas.marker(at(view, last.x, last.y), 3, colour::probe);
+}
+
+// The probe's column from the side: its 200 rows as painted, and which
+// sample (or the backdrop, or the sky) painted each stretch.
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    const TracedRay& r = trace.rays[static_cast<std::size_t>(ray_of(trace, x))];
+    const int size = canvas.size;
+    const int panel_left = size - graphics::plan::side_view_width;
+    const int strip_left = size - 30, strip_right = size - 8;
+    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
+    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
+    // Block row y is the picture's pixel rows 2y..2y + 2, of its 480.
+    const auto row_y = [&](int row) { return row * size / 240; };
+    const auto stretch = [&](int y1, int y2, std::uint32_t c) {
+        if (y2 < y1) std::swap(y1, y2);
+        y1 = std::max(y1, 0);
+        y2 = std::min(y2, view_rows - 1);
+        if (y1 <= y2) canvas.fill_rect(strip_left, row_y(y1), strip_right, row_y(y2 + 1) - 1, c);
+        return y1 <= y2 ? (row_y(y1) + row_y(y2 + 1)) / 2 : -1;
+    };
+    stretch(r.sky_y1, r.sky_y2, rgb(sky_colour));
+    stretch(r.back_y1, r.back_y2, rgb(r.wall_colour));
+    char line[64];
+    const int label_x = strip_left - 6;
+    int painted = 0;
+    int last_label = -1000;  // the labels keep clear of each other
+    for (int k = 0; k < r.count; ++k) {
+        const TracedSample& s = sample(trace, r, k);
+        if (!s.painted) continue;
+        ++painted;
+        const int mid = stretch(s.y1, s.y2, rgb(s.colour));
+        if (mid < 0 || std::abs(std::max(s.y1, s.y2) - std::min(s.y1, s.y2)) * size / 240 <
+                           graphics::plan::text_height) {
+            continue;
+        }
+        if (std::abs(mid - last_label) < graphics::plan::text_height + 2) continue;
+        std::snprintf(line, sizeof line, "step %d, %.2f cells", s.step, distance(trace, s));
+        canvas.text(label_x, mid, line, colour::text, 2, 2);
+        last_label = mid;
+    }
+    const int step = graphics::plan::text_height + 2;
+    std::snprintf(line, sizeof line, "column %d, ray %d", x, ray_of(trace, x));
+    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    std::snprintf(line, sizeof line, "%d samples, %d painted", r.count, painted);
+    canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
+    canvas.text(label_x, 4 + 2 * step, close_text(r.close), colour::dim_text, 2, 0);
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced) {
+        canvas.label(8, 8, "objectcast: no frame traced yet", colour::text);
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    const View view = graphics::plan::view_around(v.pos_x / unit, v.pos_y / unit, cells_across,
+                                                  canvas.size, settings.probe >= 0, true);
+    draw_cells(canvas, view, trace.world);
+    const Point eye = at(view, v.pos_x, v.pos_y);
+    // The field of view: the outer rays, drawn past the plan's edge.
+    for (const int r : {0, trace.ray_count - 1}) {
+        const TracedRay& ray = trace.rays[static_cast<std::size_t>(r)];
+        canvas.line(eye, at(view, v.pos_x - 400 * ray.dx, v.pos_y - 400 * ray.dy), colour::field);
+    }
+    // A ray every `every` columns, through its samples to where it stopped.
+    int shown = -1;
+    for (int x = 0; x < view_columns; x += settings.every) {
+        const int r = ray_of(trace, x);
+        if (r == shown) continue;
+        shown = r;
+        const TracedRay& ray = trace.rays[static_cast<std::size_t>(r)];
+        if (ray.count == 0) continue;
+        const TracedSample& last = sample(trace, ray, ray.count - 1);
+        canvas.line(eye, at(view, last.x, last.y), colour::ray);
+        for (int k = 0; k < ray.count; ++k) {
+            const TracedSample& s = sample(trace, ray, k);
+            if (s.painted) {
+                const Point p = at(view, s.x, s.y);
+                canvas.pixel(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)),
+                             colour::hit);
+            }
+        }
+        canvas.marker(at(view, last.x, last.y), 1, colour::hit);
+    }
+    if (settings.probe >= 0) {
+        draw_probe_ray(canvas, view, trace,
+                       trace.rays[static_cast<std::size_t>(ray_of(trace, settings.probe))]);
+    }
+    canvas.marker(eye, 3, colour::viewer);
+    const auto h = static_cast<std::size_t>(v.heading);
+    canvas.line(
+        eye,
+        at(view, v.pos_x - trace.world.cos_table[h] * 10, v.pos_y - trace.world.sin_table[h] * 10),
+        colour::viewer);
+
+    char line[96];
+    std::snprintf(line, sizeof line, "height march: a ray every %d columns", settings.every);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "viewer at %.2f, %.2f; dots painted", v.pos_x / unit,
+                  v.pos_y / unit);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    if (trace.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
+}
+
+void add_pair(std::string& out, long a, long b) {
+    out += '[';
+    graphics::plan::json_int(out, a);
+    out += ',';
+    graphics::plan::json_int(out, b);
+    out += ']';
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"objectcast\",\"traced\":";
+    out += trace.traced ? "true" : "false";
+    if (!trace.traced) {
+        out += "}\n";
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    out += ",\"viewer\":{\"x\":";
+    json_int(out, v.pos_x);
+    out += ",\"y\":";
+    json_int(out, v.pos_y);
+    out += ",\"heading\":";
+    json_int(out, v.heading);
+    out += ",\"eye_level\":";
+    json_int(out, v.eye_level);
+    out += ",\"horizon\":";
+    json_int(out, v.horizon);
+    out += ",\"column_step\":";
+    json_int(out, v.column_step);
+    out += ",\"ray_limit\":";
+    json_int(out, v.ray_limit);
+    out += "},\"cut\":";
+    out += trace.cut ? "true" : "false";
+    out += ",\"rays\":[\n";
+    for (int r = 0; r < trace.ray_count; ++r) {
+        const TracedRay& ray = trace.rays[static_cast<std::size_t>(r)];
+        out += "{\"columns\":";
+        add_pair(out, ray.column, ray.right);
+        out += ",\"offset\":";
+        json_int(out, ray.offset);
+        out += ",\"step\":";
+        add_pair(out, ray.dx, ray.dy);
+        out += ",\"samples\":[";
+        for (int k = 0; k < ray.count; ++k) {
+            const TracedSample& s = sample(trace, ray, k);
+            if (k > 0) out += ',';
+            out += "{\"at\":";
+            add_pair(out, s.x, s.y);
+            out += ",\"step\":";
+            json_int(out, s.step);
+            out += ",\"height\":";
+            json_int(out, s.height);
+            if (s.painted) {
+                out += ",\"rows\":";
+                add_pair(out, s.y1, s.y2);
+                out += ",\"colour\":";
+                json_int(out, s.colour);
+            }
+            out += '}';
+        }
+        out += "],\"samples_cut\":";
+        out += ray.cut ? "true" : "false";
+        out += ",\"close\":\"";
+        out += ray.close == Close::wall ? "wall" : ray.close == Close::top ? "top" : "limit";
+        out += "\",\"sky\":";
+        add_pair(out, ray.sky_y1, ray.sky_y2);
+        out += ",\"backdrop\":";
+        add_pair(out, ray.back_y1, ray.back_y2);
+        out += ",\"backdrop_colour\":";
+        json_int(out, ray.wall_colour);
+        out += r + 1 < trace.ray_count ? "},\n" : "}\n";
+    }
+    out += "]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {view_columns, draw, write_trace};
+
+}  // namespace objectcast

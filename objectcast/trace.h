@@ -1,0 +1,115 @@
+// What render_view did in the last frame it traced, ray by ray: the samples
+// each ray took, the rows each one painted and how the ray ended, recorded
+// where the renderer computes them, for the plan (objectcast/plan.cpp) and
+// castrun --trace. Sized once for the largest frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "graphics/plan.h"
+#include "objectcast/objectcast.h"
+
+namespace objectcast {
+
+// One step of a ray: where it stood, the surface drawn there and, when it
+// painted, the block rows y1 (near, lower) to y2 (far) in colour c.
+struct TracedSample {
+    std::int32_t x = 0, y = 0;    // 1/4096 cell units
+    std::int32_t step = 0;        // step_count: the distance in steps
+    std::int32_t height = 0;      // the surface's drawn height there
+    std::int16_t y1 = 0, y2 = 0;  // rows painted (unclipped); only when painted
+    std::uint8_t colour = 0;      // the shaded colour painted
+    bool painted = false;
+};
+
+// How a ray ended.
+enum class Close : std::uint8_t {
+    wall,   // a wall's cell: its backdrop face closes the column
+    top,    // the painted part reached the top of the view
+    limit,  // the ray length ran out: sky
+};
+
+struct TracedRay {
+    std::int32_t column = 0, right = 0;  // block columns column..right
+    std::int32_t offset = 0;             // from the heading, 1/1800 turn
+    std::int32_t dx = 0, dy = 0;         // each step subtracts these
+    std::int32_t first = 0, count = 0;   // its samples: Trace::samples[first ... first + count)
+    bool cut = false;                    // the frame's list was full before it ended
+    Close close = Close::limit;
+    std::int32_t wall_colour = 0;           // the backdrop's colour (shaded wall, ramp top or sky)
+    std::int32_t sky_y1 = -1, sky_y2 = -1;  // rows of sky (-1, -1: none)
+    std::int32_t back_y1 = -1, back_y2 = -1;  // rows of the backdrop (-1, -1: none)
+};
+
+struct Trace {
+    static constexpr int max_samples_per_ray = 256;  // the ray length is at most 250 steps
+    static constexpr int max_samples = view_columns * max_samples_per_ray;
+
+    bool traced = false;
+    World world;    // the world as this frame drew it (objects and waves move after)
+    Viewer viewer;  // the viewer it was drawn for
+    std::int32_t ray_count = 0;
+    std::array<TracedRay, view_columns> rays{};
+    std::array<TracedSample, max_samples> samples{};
+    std::int32_t sample_count = 0;
+    bool cut = false;  // some ray's samples were left out
+
+    // The trace points, one line each in the renderer.
+    void start(const World& w, const Viewer& v) {
+        traced = true;
+        world = w;
+        viewer = v;
+        ray_count = 0;
+        sample_count = 0;
+        cut = false;
+    }
+    void ray(std::int32_t column, std::int32_t right, std::int32_t offset, std::int32_t dx,
+             std::int32_t dy) {
+        rays[static_cast<std::size_t>(ray_count++)] = {.column = column,
+                                                       .right = right,
+                                                       .offset = offset,
+                                                       .dx = dx,
+                                                       .dy = dy,
+                                                       .first = sample_count};
+    }
+    TracedRay& current() { return rays[static_cast<std::size_t>(ray_count - 1)]; }
+    void sample(std::int32_t x, std::int32_t y, std::int32_t step, std::int32_t height) {
+        TracedRay& r = current();
+        if (sample_count == max_samples) {
+            r.cut = cut = true;
+            return;
+        }
+        samples[static_cast<std::size_t>(sample_count++)] = {
+            .x = x, .y = y, .step = step, .height = height};
+        ++r.count;
+    }
+    void paint(std::int32_t y1, std::int32_t y2, std::int32_t c) {
+        TracedRay& r = current();
+        if (r.cut) return;
+        TracedSample& s = samples[static_cast<std::size_t>(sample_count - 1)];
+        s.painted = true;
+        s.y1 = static_cast<std::int16_t>(y1);
+        s.y2 = static_cast<std::int16_t>(y2);
+        s.colour = static_cast<std::uint8_t>(c);
+    }
+    void close(Close how) { current().close = how; }
+    void backdrop(std::int32_t sky_y1, std::int32_t sky_y2, std::int32_t back_y1,
+                  std::int32_t back_y2, std::int32_t c) {
+        TracedRay& r = current();
+        r.sky_y1 = sky_y1;
+        r.sky_y2 = sky_y2;
+        r.back_y1 = back_y1;
+        r.back_y2 = back_y2;
+        r.wall_colour = c;
+    }
+};
+
+// The trace the frame loop hands render_view while someone looks; the plan
+// reads it. One per process, like the window.
+Trace& frame_trace();
+
+// The plan drawn from the trace, and the trace as JSON (objectcast/plan.cpp).
+extern const graphics::plan::Program plan_program;
+
+}  // namespace objectcast
