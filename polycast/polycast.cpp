@@ -14,6 +14,7 @@
 
 #include "graphics/window.h"
 #include "polycast/polycast.h"
+#include "polycast/trace.h"
 
 namespace polycast {
 
@@ -41,6 +42,7 @@ const graphics::ProgramInfo info = {
         "A regular polygonal room turning slowly about you, its walls textured column by column, "
         "with a plan view over it. Keys are typed, one per frame.",
     .controls = controls,
+    .plan = &plan_program,
 };
 
 namespace {
@@ -141,6 +143,7 @@ void start_up(State& state) {
     state.world.pens = window_pens();
     state.room.room_angle = 0.0;
     state.key = 0;
+    frame_trace().traced = false;  // nothing traced of this room yet
     graphics::set_pen_style(0, 0, 3);
 }
 
@@ -149,7 +152,7 @@ bool frame(State& state) {
     graphics::pump_events();
     state.key = read_typed_key();
     apply_key(state.room, state.key);
-    render_view(state.world, state.room);
+    render_view(state.world, state.room, graphics::tracing() ? &frame_trace() : nullptr);
     state.room.room_angle += 0.01;
     return state.key != escape_key;
 }

@@ -86,8 +86,11 @@ void start_up(State& state);
 bool frame(State& state);
 // Applies one typed code to the room; codes outside the key table do nothing.
 void apply_key(Room& room, int key);
-// Draws every wedge of the room into the drawing page.
-void render_view(const World& world, const Room& room);
+struct Trace;  // polycast/trace.h: what a frame's edges did, for the plan
+
+// Draws every wedge of the room into the drawing page; with a trace, also
+// records there what each edge did.
+void render_view(const World& world, const Room& room, Trace* trace = nullptr);
 // Its title, what it shows and its controls: --help prints them, F1 shows
 // the controls over the window.
 extern const graphics::ProgramInfo info;

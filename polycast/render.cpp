@@ -7,6 +7,7 @@
 
 #include "graphics/window.h"
 #include "polycast/polycast.h"
+#include "polycast/trace.h"
 
 namespace polycast {
 
@@ -70,13 +71,16 @@ Point near_point(Point a, Point b, double near_distance) {
 
 // The wall of edge a-b in the columns of the visible part. u is measured on
 // the unclipped edge, so a clipped edge keeps its texture in place.
+template <class Sink>
 void draw_wall(const Texture& texture, const Room& room, const Screen& screen, Point a, Point b,
-               const Edge& visible) {
+               const Edge& visible, Sink& trace) {
     const Span span = screen_span(visible, screen);
+    trace.span(span);
     for (double sx = span.s1; sx < span.s2; sx += room.pixel_step) {
         const std::optional<WallColumn> column = wall_column(a, b, sx, screen, room.wall_height);
         if (!column) continue;
         const int x = round_sample(sx);
+        trace.column(x, *column);
         double v = column->v;
         for (double y = column->top; y < column->bottom; y += room.pixel_step) {
             graphics::plot_pixel(x, round_sample(y), texel(texture, column->u, v));
@@ -84,6 +88,16 @@ void draw_wall(const Texture& texture, const Room& room, const Screen& screen, P
         }
     }
 }
+
+// The trace points when nobody looks: each compiles to nothing, so the
+// renderer below is the same machine code as with no trace at all.
+struct NoTrace {
+    void start(const Room&, const Screen&) {}
+    void edge(Point, Point) {}
+    void clip(const Edge&) {}
+    void span(const Span&) {}
+    void column(int, const WallColumn&) {}
+};
 
 }  // namespace
 
@@ -156,23 +170,47 @@ std::uint8_t texel(const Texture& texture, double u, double v) {
                   [static_cast<std::size_t>(texel_index(v))];
 }
 
-void draw_wedge(const World& world, const Room& room, const Screen& screen, Point a, Point b) {
+namespace {
+
+template <class Sink>
+void wedge(const World& world, const Room& room, const Screen& screen, Point a, Point b,
+           Sink& trace) {
+    trace.edge(a, b);
     graphics::set_pen_colour(world.pens.white);
     draw_wedge_and_near_line(screen, room.near_distance);
     graphics::set_pen_colour(world.pens.magenta);
     draw_plan_line(screen, a, b);
     const std::optional<Edge> visible = clip_to_near(a, b, room.near_distance);
     if (!visible) return;
+    trace.clip(*visible);
     graphics::set_pen_colour(world.pens.green);
     draw_plan_line(screen, visible->a, visible->b);
-    draw_wall(world.wall_texture, room, screen, a, b, *visible);
+    draw_wall(world.wall_texture, room, screen, a, b, *visible, trace);
 }
 
-void render_view(const World& world, const Room& room) {
+template <class Sink>
+void render(const World& world, const Room& room, Sink& trace) {
     const Screen screen = screen_of_window();
+    trace.start(room, screen);
     for (int i = 0; i < room.side_count; ++i) {
-        draw_wedge(world, room, screen, vertex(room, i), vertex(room, i + 1));
+        wedge(world, room, screen, vertex(room, i), vertex(room, i + 1), trace);
     }
+}
+
+}  // namespace
+
+void draw_wedge(const World& world, const Room& room, const Screen& screen, Point a, Point b) {
+    NoTrace none;
+    wedge(world, room, screen, a, b, none);
+}
+
+void render_view(const World& world, const Room& room, Trace* trace) {
+    if (trace != nullptr) {
+        render(world, room, *trace);
+        return;
+    }
+    NoTrace none;
+    render(world, room, none);
 }
 
 }  // namespace polycast

@@ -15,6 +15,7 @@
 #include "graphics/window.h"
 #include "harness.h"
 #include "polycast/polycast.h"
+#include "polycast/trace.h"
 
 namespace polycast {
 void PrintTo(const Room& r, std::ostream* os) {
@@ -364,6 +365,77 @@ TEST_F(PolycastTest, UnboundedSettingsNeverFail) {
     polycast::draw_wedge(state->world, room, polycast::screen_of_window(), {0, 1},
                          {-3.1171875, -2.12109375});
     EXPECT_EQ(strays(), 0);
+}
+
+TEST_F(PolycastTest, TheTraceNamesTheColumnsEachEdgeCovered) {
+    // Real rooms: the trace changes no pixel; each edge's kept part is the
+    // part at or beyond the near line; the columns the edges' walls covered
+    // are exactly the columns that show texels, each inside its edge's range.
+    struct Case {
+        int sides;
+        double radius, near_distance;
+        int step;
+        double angle;
+    };
+    const Case cases[] = {{4, 1.0, 0.1, 3, 0.0},
+                          {3, 1.0, 0.4, 1, 0.7},
+                          {7, 1.5, 0.9, 2, 1.3},
+                          {30, 1.0, 0.1, 1, 2.0},
+                          {5, 1.0, -0.3, 10, 4.0}};
+    auto trace = std::make_unique<polycast::Trace>();
+    const polycast::Pens& pens = state->world.pens;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sides << " sides, near " << c.near_distance);
+        Room room;
+        room.side_count = c.sides;
+        room.room_radius = c.radius;
+        room.near_distance = c.near_distance;
+        room.pixel_step = c.step;
+        room.room_angle = c.angle;
+        graphics::clear_page();
+        polycast::render_view(state->world, room);
+        const std::vector<std::uint32_t> untraced = page(graphics::canvas.draw_page);
+        graphics::clear_page();
+        polycast::render_view(state->world, room, trace.get());
+        ASSERT_EQ(page(graphics::canvas.draw_page), untraced);
+        ASSERT_TRUE(trace->traced);
+        EXPECT_FALSE(trace->cut);
+        ASSERT_EQ(trace->edge_count, c.sides);
+        int visible = 0;
+        for (int k = 0; k < c.sides; ++k) {
+            const polycast::TracedEdge& e = trace->edges[static_cast<std::size_t>(k)];
+            const polycast::Point a = polycast::vertex(room, k), b = polycast::vertex(room, k + 1);
+            EXPECT_EQ(e.a.x, a.x);
+            EXPECT_EQ(e.b.y, b.y);
+            EXPECT_EQ(e.visible, a.y >= c.near_distance || b.y >= c.near_distance) << k;
+            if (!e.visible) continue;
+            ++visible;
+            for (const polycast::Point p : {e.clipped.a, e.clipped.b}) {
+                EXPECT_GE(p.y, c.near_distance - 1e-12) << k;
+                // On the edge's line.
+                const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+                EXPECT_NEAR(cross, 0, 1e-9) << k;
+            }
+        }
+        EXPECT_GT(visible, 0);
+        for (int x = 0; x < 800; ++x) {
+            int texels = 0;
+            for (int y = 0; y < 600; ++y) {
+                const auto p = static_cast<std::uint32_t>(drawn(x, y));
+                if (p >= 32 && p <= 52 && p != pens.magenta && p != pens.green && p != pens.white) {
+                    ++texels;
+                }
+            }
+            const polycast::TracedColumn& col = trace->columns[static_cast<std::size_t>(x)];
+            EXPECT_EQ(texels > 0, col.edge >= 0) << "column " << x;
+            if (col.edge < 0) continue;
+            const polycast::TracedEdge& e = trace->edges[static_cast<std::size_t>(col.edge)];
+            EXPECT_GE(x, e.first_x);
+            EXPECT_LE(x, e.last_x);
+            EXPECT_GE(x, std::nearbyint(e.s1));
+            EXPECT_LE(x, std::nearbyint(e.s2));
+        }
+    }
 }
 
 TEST_F(PolycastTest, ANegativeWallHeightGivesAnEmptyWall) {

@@ -1,0 +1,248 @@
+// polycast's plan: the room from above with the viewer at its centre looking
+// up the plan, each edge and the part of it the near line leaves, the
+// columns each edge's wall covered, and the rays of the cast columns to the
+// wall they met; the probe's column from the side.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/plan.h"
+#include "polycast/polycast.h"
+#include "polycast/trace.h"
+
+namespace polycast {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+constexpr int view_width = 800;  // the window polycast opens: its pixel columns
+constexpr std::uint32_t room_floor = 0x1C2A1C, edge_colour = 0xB040B0, kept_colour = 0x40D040;
+
+Point at(const View& view, polycast::Point p) {
+    return view.at(p.x, p.y);
+}
+
+// Where column x's ray met its edge: t times (x - cx, focal).
+polycast::Point ray_end(const Trace& trace, int x) {
+    const TracedColumn& c = trace.columns[static_cast<std::size_t>(x)];
+    return {c.t * (x - trace.screen.cx), c.t * trace.screen.focal};
+}
+
+// The cast column nearest x at or after it, before `limit`; -1 if none.
+int cast_column_from(const Trace& trace, int x, int limit) {
+    for (int k = x; k < limit && k < Trace::max_columns; ++k) {
+        if (trace.columns[static_cast<std::size_t>(k)].edge >= 0) return k;
+    }
+    return -1;
+}
+
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    const int size = canvas.size;
+    const int panel_left = size - graphics::plan::side_view_width;
+    const int strip_left = size - 30, strip_right = size - 8;
+    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
+    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
+    const int rows = trace.screen.max_y + 1;
+    const auto row_y = [&](double row) { return static_cast<int>(row * size / rows); };
+    const int label_x = strip_left - 6;
+    const int step = graphics::plan::text_height + 2;
+    char line[64];
+    std::snprintf(line, sizeof line, "column %d", x);
+    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    const TracedColumn& c = trace.columns[static_cast<std::size_t>(x)];
+    if (c.edge < 0) {
+        std::snprintf(line, sizeof line, "not cast: one in %d", trace.room.pixel_step);
+        canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
+        return;
+    }
+    canvas.fill_rect(strip_left, row_y(c.top), strip_right, row_y(c.bottom) - 1, kept_colour);
+    const int mid = (row_y(c.top) + row_y(c.bottom)) / 2;
+    std::snprintf(line, sizeof line, "edge %d's wall", c.edge);
+    canvas.text(label_x, mid - step, line, colour::text, 2, 2);
+    std::snprintf(line, sizeof line, "rows %.1f-%.1f", c.top, c.bottom);
+    canvas.text(label_x, mid, line, colour::text, 2, 2);
+    std::snprintf(line, sizeof line, "depth %.3f, u %.1f", c.t * trace.screen.focal, c.u);
+    canvas.text(label_x, mid + step, line, colour::dim_text, 2, 2);
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced) {
+        canvas.label(8, 8, "polycast: no frame traced yet", colour::text);
+        return;
+    }
+    const Room& room = trace.room;
+    const double reach = std::max({room.room_radius, std::abs(room.near_distance), 0.01});
+    const View view =
+        graphics::plan::view_around(0, 0, 2.6 * reach, canvas.size, settings.probe >= 0, false);
+    // The room's floor and its edges as the ring gives them.
+    Point corners[max_sides];
+    for (int k = 0; k < trace.edge_count; ++k) {
+        corners[k] = at(view, trace.edges[static_cast<std::size_t>(k)].a);
+    }
+    canvas.polygon(corners, trace.edge_count, room_floor);
+    for (int k = 0; k < trace.edge_count; ++k) {
+        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+        canvas.line(at(view, e.a), at(view, e.b), edge_colour);
+    }
+    // The field of view and the near line.
+    const Point eye = view.at(0, 0);
+    const double far = 4 * reach;
+    canvas.line(eye, view.at(-far, far), colour::field);
+    canvas.line(eye, view.at(far, far), colour::field);
+    canvas.line(view.at(-far, room.near_distance), view.at(far, room.near_distance), colour::field);
+    // A cast column every `every` columns, to the wall it met.
+    const int width = std::min(trace.screen.max_x + 1, Trace::max_columns);
+    for (int x = 0; x < width; x += settings.every) {
+        const int c = cast_column_from(trace, x, x + settings.every);
+        if (c < 0) continue;
+        canvas.line(eye, at(view, ray_end(trace, c)), colour::ray);
+    }
+    for (int x = 0; x < width; x += settings.every) {
+        const int c = cast_column_from(trace, x, x + settings.every);
+        if (c >= 0) canvas.marker(at(view, ray_end(trace, c)), 1, colour::hit);
+    }
+    // The part of each edge the near line leaves, with the columns its wall covered.
+    char line[96];
+    for (int k = 0; k < trace.edge_count; ++k) {
+        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+        const Point a = at(view, e.a), b = at(view, e.b);
+        const Point m = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+        if (e.visible) {
+            const Point ca = at(view, e.clipped.a), cb = at(view, e.clipped.b);
+            canvas.line(ca, cb, kept_colour);
+            canvas.line({ca.x, ca.y + 1}, {cb.x, cb.y + 1}, kept_colour);
+        }
+        if (e.drawn > 0) {
+            std::snprintf(line, sizeof line, "%d: %d-%d", k, e.first_x, e.last_x);
+        } else {
+            std::snprintf(line, sizeof line, "%d", k);
+        }
+        canvas.text(static_cast<int>(m.x), static_cast<int>(m.y), line,
+                    e.drawn > 0 ? colour::text : colour::dim_text, 1, 2);
+    }
+    if (settings.probe >= 0 && settings.probe < width) {
+        const TracedColumn& c = trace.columns[static_cast<std::size_t>(settings.probe)];
+        if (c.edge >= 0) {
+            const Point hit = at(view, ray_end(trace, settings.probe));
+            canvas.line(eye, hit, colour::probe);
+            canvas.marker(hit, 3, colour::probe);
+        }
+    }
+    canvas.marker(eye, 3, colour::viewer);
+    std::snprintf(line, sizeof line, "clipped polygon room: a ray every %d columns",
+                  settings.every);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "%d edges, near line %.2f; edge: columns", room.side_count,
+                  room.near_distance);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    if (trace.cut) canvas.label(6, canvas.size - 6, "columns cut short", colour::cut, 0, 1);
+    if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
+}
+
+void add_point(std::string& out, polycast::Point p) {
+    out += '[';
+    graphics::plan::json_number(out, p.x);
+    out += ',';
+    graphics::plan::json_number(out, p.y);
+    out += ']';
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    using graphics::plan::json_number;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"polycast\",\"traced\":";
+    out += trace.traced ? "true" : "false";
+    if (!trace.traced) {
+        out += "}\n";
+        return;
+    }
+    const Room& room = trace.room;
+    out += ",\"room\":{\"sides\":";
+    json_int(out, room.side_count);
+    out += ",\"radius\":";
+    json_number(out, room.room_radius);
+    out += ",\"near\":";
+    json_number(out, room.near_distance);
+    out += ",\"wall_height\":";
+    json_number(out, room.wall_height);
+    out += ",\"pixel_step\":";
+    json_int(out, room.pixel_step);
+    out += ",\"angle\":";
+    json_number(out, room.room_angle);
+    out += "},\"screen\":{\"cx\":";
+    json_number(out, trace.screen.cx);
+    out += ",\"cy\":";
+    json_number(out, trace.screen.cy);
+    out += ",\"focal\":";
+    json_number(out, trace.screen.focal);
+    out += "},\"cut\":";
+    out += trace.cut ? "true" : "false";
+    out += ",\"edges\":[\n";
+    for (int k = 0; k < trace.edge_count; ++k) {
+        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+        out += "{\"a\":";
+        add_point(out, e.a);
+        out += ",\"b\":";
+        add_point(out, e.b);
+        out += ",\"visible\":";
+        out += e.visible ? "true" : "false";
+        if (e.visible) {
+            out += ",\"clipped\":[";
+            add_point(out, e.clipped.a);
+            out += ',';
+            add_point(out, e.clipped.b);
+            out += "],\"span\":[";
+            json_number(out, e.s1);
+            out += ',';
+            json_number(out, e.s2);
+            out += "],\"columns\":[";
+            json_int(out, e.first_x);
+            out += ',';
+            json_int(out, e.last_x);
+            out += "],\"drawn\":";
+            json_int(out, e.drawn);
+        }
+        out += k + 1 < trace.edge_count ? "},\n" : "}\n";
+    }
+    out += "],\"columns\":[\n";
+    bool first = true;
+    const int width = std::min(trace.screen.max_x + 1, Trace::max_columns);
+    for (int x = 0; x < width; ++x) {
+        const TracedColumn& c = trace.columns[static_cast<std::size_t>(x)];
+        if (c.edge < 0) continue;
+        out += first ? "" : ",\n";
+        first = false;
+        out += "{\"column\":";
+        json_int(out, x);
+        out += ",\"edge\":";
+        json_int(out, c.edge);
+        out += ",\"t\":";
+        json_number(out, c.t);
+        out += ",\"u\":";
+        json_number(out, c.u);
+        out += ",\"rows\":[";
+        json_number(out, c.top);
+        out += ',';
+        json_number(out, c.bottom);
+        out += "]}";
+    }
+    out += "\n]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {view_width, draw, write_trace};
+
+}  // namespace polycast
