@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "graphics/memory_backend.h"
 #include "graphics/window.h"
 #include "harness.h"
+#include "voxelgrid/trace.h"
 #include "voxelgrid/voxelgrid.h"
 
 namespace {
@@ -151,6 +153,52 @@ TEST_F(Voxelgrid, EveryFramePaintsEachBigPixelOnceAndTheTopSixtyRowsBlack) {
                     ASSERT_EQ(page_pixel(graphics::canvas.draw_page, x, 401), sentinel);
                     ASSERT_EQ(page_pixel(graphics::canvas.draw_page, x, 479), sentinel);
                 }
+            }
+        }
+    }
+}
+
+TEST_F(Voxelgrid, TheTraceCountsTheRowsEachSamplePainted) {
+    // Real views: the trace changes no big pixel; each column's painted rows
+    // are its painted samples' counts, stacked upward from the bottom row in
+    // march order in the samples' colours, each painter under the terrain,
+    // and the rest is sky.
+    auto trace = std::make_unique<voxelgrid::Trace>();
+    const double angles[] = {0, 1.9, -2.3, 100.05};
+    for (int p = 0; p <= 63; p += 21) {
+        for (double angle : angles) {
+            SCOPED_TRACE(testing::Message() << "at " << p << " heading " << angle);
+            state.viewer.pos_x = p + 0.25;
+            state.viewer.pos_y = 63 - p + 0.5;
+            state.viewer.view_angle = angle;
+            start_recording();
+            voxelgrid::render_view(state.world, state.viewer);
+            const auto untraced = record.colour;
+            start_recording();
+            voxelgrid::render_view(state.world, state.viewer, trace.get());
+            ASSERT_EQ(record.colour, untraced);
+            ASSERT_TRUE(trace->traced);
+            EXPECT_FALSE(trace->cut);
+            for (int x = 0; x < columns; ++x) {
+                SCOPED_TRACE(testing::Message() << "column " << x);
+                const voxelgrid::TracedColumn& c = trace->column[static_cast<std::size_t>(x)];
+                ASSERT_EQ(c.count, 129);
+                int row = rows - 1;
+                for (int k = 0; k < c.count; ++k) {
+                    const voxelgrid::TracedSample& s =
+                        trace->samples[static_cast<std::size_t>(c.first + k)];
+                    ASSERT_EQ(s.first_row, row) << "step " << k;
+                    ASSERT_NEAR(s.x, state.viewer.pos_x + (k + 1) * c.dir_x, 1e-9);
+                    ASSERT_NEAR(s.y, state.viewer.pos_y + (k + 1) * c.dir_y, 1e-9);
+                    const int cx = common::near_cell(s.x), cy = common::near_cell(s.y);
+                    ASSERT_EQ(s.level, state.world.height_map[cx][cy]);
+                    if (s.painted > 0) ASSERT_GT(s.z, s.level) << "step " << k;
+                    for (int n = 0; n < s.painted; ++n, --row) {
+                        ASSERT_EQ(record.colour[x][row], s.colour) << "row " << row;
+                    }
+                }
+                ASSERT_EQ(c.sky_rows, row + 1);
+                for (; row >= 0; --row) ASSERT_EQ(record.colour[x][row], 0) << "row " << row;
             }
         }
     }

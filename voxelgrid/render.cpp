@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/common.h"
+#include "voxelgrid/trace.h"
 #include "voxelgrid/voxelgrid.h"
 
 namespace voxelgrid {
@@ -65,8 +66,9 @@ Sample sample_at(const World& world, double ray_x, double ray_y) {
 // them, and so the test of the next step does not wait for the lookup after
 // the loop of big pixels ends. The samples, and every sum, are those of the
 // plain march.
+template <class Sink>
 int march_with_lagging_lift(const World& world, const Viewer& viewer, int column, double dir_x,
-                            double dir_y) {
+                            double dir_y, Sink& trace) {
     double ray_x = viewer.pos_x;
     double ray_y = viewer.pos_y;
     double ray_z = viewer.eye_level;
@@ -79,11 +81,13 @@ int march_with_lagging_lift(const World& world, const Viewer& viewer, int column
     do {
         ray_z += ray_slope;
         const Sample here = next;
+        trace.sample(ray_x, ray_y, ray_z, here.level, here.colour, row);
         ray_x += dir_x;
         ray_y += dir_y;
         next = sample_at(world, ray_x, ray_y);
         while (ray_z > here.level) {  // the sample lies below the surface
             plot_block(column, row, here.colour);
+            trace.paint();
             row -= 1;
             ray_z -= row_drop;
             ray_slope -= pixel_slope;
@@ -97,9 +101,19 @@ void paint_sky(int column, int row) {
     for (; row >= 0; --row) plot_block(column, row, sky_colour);
 }
 
-}  // namespace
+// The trace points when nobody looks: each compiles to nothing, so the
+// renderer below is the same machine code as with no trace at all.
+struct NoTrace {
+    void start(const World&, const Viewer&) {}
+    void march(int, double, double) {}
+    void sample(double, double, double, double, std::uint8_t, int) {}
+    void paint() {}
+    void sky(int) {}
+};
 
-void render_view(const World& world, const Viewer& viewer) {
+template <class Sink>
+void render(const World& world, const Viewer& viewer, Sink& trace) {
+    trace.start(world, viewer);
     const double a = viewer.view_angle;
     // Column c advances by (cos a, sin a) + (1 - c / 160) (sin a, -cos a) per
     // step: column 0 looks along a - 45 degrees, column 160 along a.
@@ -108,11 +122,24 @@ void render_view(const World& world, const Viewer& viewer) {
     double dir_y = std::sin(a) - std::cos(a);
     const double dir_y_step = std::cos(a) * pixel_slope;
     for (int column = 0; column < columns; ++column) {
-        const int row = march_with_lagging_lift(world, viewer, column, dir_x, dir_y);
+        trace.march(column, dir_x, dir_y);
+        const int row = march_with_lagging_lift(world, viewer, column, dir_x, dir_y, trace);
         dir_x += dir_x_step;
         dir_y += dir_y_step;
+        trace.sky(row);
         paint_sky(column, row);
     }
+}
+
+}  // namespace
+
+void render_view(const World& world, const Viewer& viewer, Trace* trace) {
+    if (trace != nullptr) {
+        render(world, viewer, *trace);
+        return;
+    }
+    NoTrace none;
+    render(world, viewer, none);
 }
 
 }  // namespace voxelgrid

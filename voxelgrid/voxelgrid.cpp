@@ -10,6 +10,7 @@
 
 #include "common/common.h"
 #include "graphics/window.h"
+#include "voxelgrid/trace.h"
 
 namespace voxelgrid {
 
@@ -29,6 +30,7 @@ const graphics::ProgramInfo info = {
         "A height-map terrain of a floor and two domes on a 64 x 64 grid that repeats without end, "
         "in big pixels.",
     .controls = controls,
+    .plan = &plan_program,
 };
 
 namespace {
@@ -78,10 +80,11 @@ void start_up(State& state) {
     state.draw_page = 0;
     build_maps(state.world);
     state.viewer = Viewer{};
+    frame_trace().traced = false;  // nothing traced of this world yet
 }
 
 bool frame(State& state) {
-    render_view(state.world, state.viewer);
+    render_view(state.world, state.viewer, graphics::tracing() ? &frame_trace() : nullptr);
     graphics::pump_events();
     read_keys(state.viewer);
     wrap_position(state.viewer);

@@ -40,8 +40,11 @@ struct State {
 void start_up(State& state);
 // One pass of the frame loop: draw, keys, wrap, flip; false once Esc ended it.
 bool frame(State& state);
-// Paints all 320 x 200 big pixels of the drawing page, each exactly once.
-void render_view(const World& world, const Viewer& viewer);
+struct Trace;  // voxelgrid/trace.h: what a frame's marches did, for the plan
+
+// Paints all 320 x 200 big pixels of the drawing page, each exactly once;
+// with a trace, also records there what each column's march did.
+void render_view(const World& world, const Viewer& viewer, Trace* trace = nullptr);
 // Its title, what it shows and its controls: --help prints them, F1 shows
 // the controls over the window.
 extern const graphics::ProgramInfo info;

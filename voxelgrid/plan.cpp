@@ -1,0 +1,216 @@
+// voxelgrid's plan: the height map from above in the terrain's colours, the
+// march of every Nth column to its last sample, the samples that painted
+// rows marked; the probe's column from the side, which sample painted which
+// rows as the covered part rose.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/common.h"
+#include "graphics/canvas.h"
+#include "graphics/plan.h"
+#include "voxelgrid/trace.h"
+#include "voxelgrid/voxelgrid.h"
+
+namespace voxelgrid {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+constexpr double units_across = 270;  // the plan spans the whole march, ahead of the eye
+constexpr double ahead = 64;          // the plan's centre lies this far along the heading
+
+std::uint32_t rgb(std::uint8_t index) {
+    const graphics::Rgb c = graphics::canvas.palette[index];
+    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+}
+
+// The map repeats without end: every cell the plan shows, wrapped.
+void draw_terrain(Canvas& canvas, const View& view, const World& w) {
+    const double left = view.centre_x - view.middle.x / view.scale;
+    const double top = view.centre_y - view.middle.y / view.scale;
+    const double across = canvas.size / view.scale;
+    for (int i = static_cast<int>(std::floor(left));
+         i <= static_cast<int>(std::ceil(left + across)); ++i) {
+        for (int j = static_cast<int>(std::floor(top));
+             j <= static_cast<int>(std::ceil(top + across)); ++j) {
+            const Point a = view.at(i, j), b = view.at(i + 1, j + 1);
+            const int ci = common::near_cell(i), cj = common::near_cell(j);
+            canvas.fill_rect(
+                static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                static_cast<int>(std::lround(b.x)) - 1, static_cast<int>(std::lround(b.y)) - 1,
+                rgb(w.colour_map[static_cast<std::size_t>(ci)][static_cast<std::size_t>(cj)]));
+        }
+    }
+}
+
+const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
+    return trace.samples[static_cast<std::size_t>(c.first + k)];
+}
+
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    const int size = canvas.size;
+    const int panel_left = size - graphics::plan::side_view_width;
+    const int strip_left = size - 30, strip_right = size - 8;
+    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
+    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
+    // Big-pixel row y is the picture's pixel rows 2y, 2y + 1 of its 480.
+    const auto row_y = [&](int row) { return row * size / 240; };
+    const int label_x = strip_left - 6;
+    const int step = graphics::plan::text_height + 2;
+    char line[64];
+    int painters = 0;
+    int last_label = 1 << 20;
+    for (int k = 0; k < c.count; ++k) {
+        const TracedSample& s = sample(trace, c, k);
+        if (s.painted == 0) continue;
+        ++painters;
+        const int top = s.first_row - s.painted + 1;
+        canvas.fill_rect(strip_left, row_y(top), strip_right, row_y(s.first_row + 1) - 1,
+                         rgb(s.colour));
+        const int mid = (row_y(top) + row_y(s.first_row + 1)) / 2;
+        if (row_y(s.first_row + 1) - row_y(top) < graphics::plan::text_height ||
+            last_label - mid < step) {
+            continue;
+        }
+        std::snprintf(line, sizeof line, "step %d: %d rows", k + 1, s.painted);
+        canvas.text(label_x, mid, line, colour::text, 2, 2);
+        last_label = mid;
+    }
+    if (c.sky_rows > 0) {
+        canvas.frame_rect(strip_left, 0, strip_right, row_y(c.sky_rows) - 1, colour::field);
+    }
+    std::snprintf(line, sizeof line, "column %d", x);
+    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    std::snprintf(line, sizeof line, "%d samples, %d painted", c.count, painters);
+    canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
+    std::snprintf(line, sizeof line, "sky: rows 0-%d", c.sky_rows - 1);
+    if (c.sky_rows > 0) canvas.text(label_x, 4 + 2 * step, line, colour::dim_text, 2, 0);
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced) {
+        canvas.label(8, 8, "voxelgrid: no frame traced yet", colour::text);
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    const double a = v.view_angle;
+    const View view =
+        graphics::plan::view_around(v.pos_x + ahead * std::cos(a), v.pos_y + ahead * std::sin(a),
+                                    units_across, canvas.size, settings.probe >= 0, true);
+    draw_terrain(canvas, view, *trace.world);
+    const Point eye = view.at(v.pos_x, v.pos_y);
+    const auto end_of = [&](const TracedColumn& c) {
+        const TracedSample& s = sample(trace, c, c.count - 1);
+        return view.at(s.x, s.y);
+    };
+    for (const int x : {0, columns - 1}) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        if (c.count > 0) canvas.line(eye, end_of(c), colour::field);
+    }
+    for (int x = 0; x < columns; x += settings.every) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        if (c.count == 0) continue;
+        canvas.line(eye, end_of(c), colour::ray);
+        for (int k = 0; k < c.count; ++k) {
+            const TracedSample& s = sample(trace, c, k);
+            if (s.painted > 0) canvas.marker(view.at(s.x, s.y), 1, colour::hit);
+        }
+    }
+    if (settings.probe >= 0) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
+        if (c.count > 0) {
+            canvas.line(eye, end_of(c), colour::probe);
+            for (int k = 0; k < c.count; ++k) {
+                const TracedSample& s = sample(trace, c, k);
+                canvas.marker(view.at(s.x, s.y), s.painted > 0 ? 2 : 0,
+                              s.painted > 0 ? colour::hit : colour::probe_step);
+            }
+        }
+    }
+    canvas.marker(eye, 3, colour::viewer);
+    char line[96];
+    std::snprintf(line, sizeof line, "terrain march: a ray every %d columns", settings.every);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "viewer at %.2f, %.2f; dots painted rows", v.pos_x, v.pos_y);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    if (trace.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    using graphics::plan::json_number;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"voxelgrid\",\"traced\":";
+    out += trace.traced ? "true" : "false";
+    if (!trace.traced) {
+        out += "}\n";
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    out += ",\"viewer\":{\"x\":";
+    json_number(out, v.pos_x);
+    out += ",\"y\":";
+    json_number(out, v.pos_y);
+    out += ",\"angle\":";
+    json_number(out, v.view_angle);
+    out += ",\"eye_level\":";
+    json_number(out, v.eye_level);
+    out += "},\"cut\":";
+    out += trace.cut ? "true" : "false";
+    out += ",\"columns\":[\n";
+    for (int x = 0; x < columns; ++x) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        out += "{\"column\":";
+        json_int(out, x);
+        out += ",\"step\":[";
+        json_number(out, c.dir_x);
+        out += ',';
+        json_number(out, c.dir_y);
+        out += "],\"samples\":[";
+        for (int k = 0; k < c.count; ++k) {
+            const TracedSample& s = sample(trace, c, k);
+            if (k > 0) out += ',';
+            out += '[';
+            json_number(out, s.x);
+            out += ',';
+            json_number(out, s.y);
+            out += ',';
+            json_number(out, s.z);
+            out += ',';
+            json_int(out, s.level);
+            out += ',';
+            json_int(out, s.colour);
+            out += ',';
+            json_int(out, s.first_row);
+            out += ',';
+            json_int(out, s.painted);
+            out += ']';
+        }
+        out += "],\"samples_cut\":";
+        out += c.cut ? "true" : "false";
+        out += ",\"sky_rows\":";
+        json_int(out, c.sky_rows);
+        out += x + 1 < columns ? "},\n" : "}\n";
+    }
+    out += "]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {columns, draw, write_trace};
+
+}  // namespace voxelgrid
