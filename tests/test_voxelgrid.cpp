@@ -192,7 +192,9 @@ TEST_F(Voxelgrid, TheTraceCountsTheRowsEachSamplePainted) {
                     ASSERT_NEAR(s.y, state.viewer.pos_y + (k + 1) * c.dir_y, 1e-9);
                     const int cx = common::near_cell(s.x), cy = common::near_cell(s.y);
                     ASSERT_EQ(s.level, state.world.height_map[cx][cy]);
-                    if (s.painted > 0) ASSERT_GT(s.z, s.level) << "step " << k;
+                    if (s.painted > 0) {
+                        ASSERT_GT(s.z, s.level) << "step " << k;
+                    }
                     for (int n = 0; n < s.painted; ++n, --row) {
                         ASSERT_EQ(record.colour[x][row], s.colour) << "row " << row;
                     }
