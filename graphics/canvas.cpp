@@ -401,8 +401,14 @@ void fill_square(int x1, int y1) {
 }
 
 // fill_rect away from its lean path, out of line so that the lean path
-// stays small enough to inline wherever plot_block is used.
-[[gnu::noinline]] void fill_rect_rest(int x1, int y1, int x2, int y2) {
+// stays small enough to inline wherever plot_block is used. It cannot throw,
+// and says so: a call that might would leave the renderer's loop by an
+// exception edge, and GCC then allocates the registers of that loop with the
+// whole function's, keeping its reals in memory for the sake of this rare
+// call (voxelgrid's march ran at half speed in castrun). Without noexcept,
+// whether GCC proved it nothrow for a caller depended on the two landing in
+// the same link-time partition.
+[[gnu::noinline]] void fill_rect_rest(int x1, int y1, int x2, int y2) noexcept {
     if (canvas.fill_pattern == 9) return;  // no fill
     // plot_block's square on the shown palette page (a program's first frame)
     if (canvas.drawing_shown && fill_rect_observer == nullptr &&

@@ -189,8 +189,9 @@ extern Input input;
 
 // When set, fill_rect hands every call's corners, as given, and the colour it
 // fills with to this function before it draws: tests count and record big
-// pixels through it. Null in every program run; nullptr unsets it.
-using FillRectObserver = void (*)(int x1, int y1, int x2, int y2, std::uint32_t colour);
+// pixels through it. Null in every program run; nullptr unsets it. It may
+// not throw, so that nothing fill_rect calls can (see fill_rect_rest).
+using FillRectObserver = void (*)(int x1, int y1, int x2, int y2, std::uint32_t colour) noexcept;
 void set_fill_rect_observer(FillRectObserver observer);
 
 // The standard default palette of the 256-colour mode, with its exceptions.

@@ -34,7 +34,7 @@ PlotRecord record;
 
 // Every fill_rect of a voxelgrid frame is one plot_block call: the window
 // layer's observer sees each one with its corners and colour.
-void record_plot_block(int x1, int y1, int x2, int y2, std::uint32_t colour) {
+void record_plot_block(int x1, int y1, int x2, int y2, std::uint32_t colour) noexcept {
     const int x = x1 / 2, y = y1 / 2;
     ++record.calls;
     if (x1 % 2 == 0 && y1 % 2 == 0 && x2 == x1 + 2 && y2 == y1 + 2 && x >= 0 && x < columns &&
