@@ -43,6 +43,7 @@
 #include "graphics/large_memory.h"
 #include "graphics/numbered_file.h"
 #include "graphics/overlay.h"
+#include "graphics/plan_view.h"
 #include "graphics/recorder.h"
 #include "graphics/script_player.h"
 #include "graphics/sdl_window.h"
@@ -146,33 +147,39 @@ bool minimised() {
     return (SDL_GetWindowFlags(win.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
-// Copies the texture into the window, letterboxed, and shows it.
+// Copies the texture (the picture, and the plan beside it while it shows)
+// into the window, letterboxed, and shows it.
 void show_texture() {
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
-    const sdl::Box box = sdl::letterbox(out_w, out_h, win.width, win.height);
+    const sdl::Box box = sdl::letterbox(out_w, out_h, texture_width(), win.height);
     const SDL_Rect dst{box.x, box.y, box.w, box.h};
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);  // the bars
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
 }
 
+// The shown page, what lies over it, and the plan beside it while it shows.
 void upload_shown_page() {
     void* target = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(win.texture, nullptr, &target, &pitch) != 0) return;
-    const int row_bytes = win.width * 4;
+    const int width = texture_width();
+    const int plan_w = width - win.width;
+    const auto draw = [&](std::uint32_t* pixels) {
+        shown_to_argb(pixels, width);
+        overlay::draw(pixels, win.width, win.height, width, Clock::now());
+        if (plan_w > 0) plan_view::draw(pixels, width, win.width, plan_w);
+    };
+    const int row_bytes = width * 4;
     if (pitch == row_bytes) {
-        shown_to_argb(static_cast<std::uint32_t*>(target));
-        overlay::draw(static_cast<std::uint32_t*>(target), win.width, win.height, win.width,
-                      Clock::now());
+        draw(static_cast<std::uint32_t*>(target));
     } else {  // padded rows: convert aside, then copy row by row
-        run.pixels.resize(static_cast<std::size_t>(win.width) * win.height);
-        shown_to_argb(run.pixels.data());
-        overlay::draw(run.pixels.data(), win.width, win.height, win.width, Clock::now());
+        run.pixels.resize(static_cast<std::size_t>(width) * win.height);
+        draw(run.pixels.data());
         for (int y = 0; y < win.height; ++y) {
             std::memcpy(static_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch,
-                        run.pixels.data() + static_cast<std::size_t>(y) * win.width,
+                        run.pixels.data() + static_cast<std::size_t>(y) * width,
                         static_cast<std::size_t>(row_bytes));
         }
     }
@@ -359,19 +366,6 @@ void limit_window_size() {
     SDL_SetWindowMaximumSize(win.window, win.largest.w, win.largest.h);
 }
 
-// --- the texture ---
-
-// The texture the shown page is converted into: scaled with nearest
-// filtering, and copied without blending (an ARGB texture blends by default,
-// which costs a software renderer more than the rest of presenting).
-void make_texture() {
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, win.width, win.height);
-    if (win.texture == nullptr) fail("cannot make the window's picture");
-    SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(win.texture, SDL_BLENDMODE_NONE);
-}
-
 // After an expose or a resize: the last picture again, without pacing.
 void repaint_if_needed() {
     if (!win.needs_repaint) return;
@@ -523,11 +517,29 @@ void window_resized(int width, int height) {
     win.needs_repaint = true;
 }
 
+// The texture the shown page is converted into: scaled with nearest
+// filtering, and copied without blending (an ARGB texture blends by default,
+// which costs a software renderer more than the rest of presenting).
+void make_texture() {
+    if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, texture_width(), win.height);
+    if (win.texture == nullptr) fail("cannot make the window's picture");
+    SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(win.texture, SDL_BLENDMODE_NONE);
+}
+
+int texture_width() {
+    return win.width + plan_view::width(win.height);
+}
+
+void picture_changed() {
+    run.texture_shows_page = false;
+    win.needs_repaint = true;
+}
+
 void renderer_reset(bool device) {
-    if (device) {
-        SDL_DestroyTexture(win.texture);
-        make_texture();
-    }
+    if (device) make_texture();
     run.texture_shows_page = false;
     win.needs_repaint = true;
 }

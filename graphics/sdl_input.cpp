@@ -17,6 +17,7 @@
 #include "graphics/bindings.h"
 #include "graphics/canvas.h"
 #include "graphics/first_pointer.h"
+#include "graphics/plan_view.h"
 #include "graphics/recorder.h"
 #include "graphics/sdl_backend.h"
 #include "graphics/sdl_window.h"
@@ -50,18 +51,39 @@ void note_hangup(int) {
     hung_up = 1;
 }
 
+// While the plan shows, the keys that steer it ([ ] , . as the layout types
+// them) are the window's; one the program already holds (pressed before F3)
+// stays the program's until it is let go. Acts on each press and repeat.
+bool plan_key(const SDL_KeyboardEvent& e) {
+    const SDL_Keycode sym = e.keysym.sym;
+    if (sym < 0 || sym > 0x7F || !plan_view::steers(static_cast<char>(sym))) return false;
+    const SDL_Scancode sc = e.keysym.scancode;
+    if (sc >= 0 && sc < SDL_NUM_SCANCODES &&
+        keys.vk_of_scancode[static_cast<std::size_t>(sc)] != 0) {
+        return false;
+    }
+    if (e.type == SDL_KEYDOWN) {
+        plan_view::key(static_cast<char>(sym));
+        picture_changed();
+    }
+    return true;
+}
+
 // True for a key the window keeps for itself; acts on its press.
 bool window_key(const SDL_KeyboardEvent& e) {
+    if (plan_key(e)) return true;
     const SDL_Keycode sym = e.keysym.sym;
     const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
-    const bool mine = sym == SDLK_F1 || sym == SDLK_F2 || sym == SDLK_F9 || sym == SDLK_F11 ||
-                      sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
+    const bool mine = sym == SDLK_F1 || sym == SDLK_F2 || sym == SDLK_F3 || sym == SDLK_F9 ||
+                      sym == SDLK_F11 || sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
     if (!mine) return false;
     if (e.type == SDL_KEYDOWN && e.repeat == 0) {
         if (sym == SDLK_F12) {
             save_screenshot();
         } else if (sym == SDLK_F9) {
             toggle_recording();
+        } else if (sym == SDLK_F3) {
+            toggle_plan();
         } else if (sym == SDLK_F1 || sym == SDLK_F2) {
             toggle_overlay(sym == SDLK_F1);
         } else {
@@ -484,7 +506,8 @@ void key_event(const SDL_KeyboardEvent& e) {
 }
 
 // Printable characters as the layout types them; a character beyond Latin-1
-// has no byte and is not queued.
+// has no byte and is not queued, and neither is one of the keys that steer
+// the plan while it shows.
 void text_event(const SDL_TextInputEvent& e) {
     if (play_script() != nullptr) return;
     const auto* s = reinterpret_cast<const unsigned char*>(e.text);
@@ -503,7 +526,9 @@ void text_event(const SDL_TextInputEvent& e) {
         }
         ++s;
         for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = code << 6 | (*s & 0x3F);
-        if (extra == 0 && code < 256) queue_key(static_cast<std::uint8_t>(code));
+        if (extra == 0 && code < 256 && !plan_view::steers(static_cast<char>(code))) {
+            queue_key(static_cast<std::uint8_t>(code));
+        }
     }
 }
 
@@ -538,11 +563,12 @@ int button_bit(int sdl_button) {
     }
 }
 
-// A mouse event at window point (wx, wy): kept when it falls on the picture,
-// and once the first mouse event has come (see first_pointer.h).
+// A mouse event at window point (wx, wy): kept when it falls on the picture
+// (never on the plan beside it), and once the first mouse event has come (see
+// first_pointer.h). While the plan shows, the pointer over the picture moves
+// its probe, where the pointer is not the program's input (or a script
+// plays).
 void mouse_at(int wx, int wy, PointerEvent kind) {
-    if (play_script() != nullptr) return;  // a script plays: the pointer is its
-    if (!input.mouse_seen && !keys.first_pointer.first(kind, wx, wy)) return;
     int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
     SDL_GetWindowSize(win.window, &win_w, &win_h);
     SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
@@ -551,9 +577,16 @@ void mouse_at(int wx, int wy, PointerEvent kind) {
     const int px = static_cast<int>(std::int64_t{wx} * out_w / win_w);
     const int py = static_cast<int>(std::int64_t{wy} * out_h / win_h);
     int x = 0, y = 0;
-    const sdl::Box box = sdl::letterbox(out_w, out_h, win.width, win.height);
-    if (!sdl::to_client(box, win.width, win.height, px, py, x, y)) return;
-    mouse_event(x, y);
+    const bool on_picture = plan_view::to_picture(out_w, out_h, win.width, win.height,
+                                                  plan_view::width(win.height), px, py, x, y);
+    const bool scripted = play_script() != nullptr;
+    if (on_picture && (scripted || !plan_view::pointer_is_the_programs()) &&
+        plan_view::hover(x, win.width)) {
+        picture_changed();
+    }
+    if (scripted) return;  // a script plays: the pointer is its
+    if (!input.mouse_seen && !keys.first_pointer.first(kind, wx, wy)) return;
+    if (on_picture) mouse_event(x, y);
 }
 
 // --- events ---

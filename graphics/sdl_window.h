@@ -42,6 +42,20 @@ void toggle_fullscreen();
 void save_screenshot();
 void toggle_overlay(bool controls);
 void toggle_recording();
+// The texture anew at the size of what it shows: the picture, and the plan
+// beside it while F3 shows it.
+void make_texture();
+// The texture's width: the client's, and the plan's while it shows.
+int texture_width();
+// What the window shows changed without a new page (the plan's probe or
+// rays): it is drawn and shown again.
+void picture_changed();
+
+// --- sdl_plan.cpp: the plan beside the picture ---
+
+// F3: shows the plan, the window grown to hold it beside the picture, or
+// hides it, the window shrunk back.
+void toggle_plan();
 
 // --- sdl_input.cpp: the event pump, keys and mouse ---
 

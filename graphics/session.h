@@ -16,6 +16,9 @@ namespace graphics {
 constexpr Control window_controls[] = {
     {"F1", "show / hide these controls"},
     {"F2", "show / hide the frame rate and frame time"},
+    {"F3", "show / hide the plan beside the picture"},
+    {"[ / ]", "while the plan shows: fewer / more rays in it"},
+    {", / .", "while the plan shows: its probe a column left / right"},
     {"F9", "record the run as PROGRAM-NNN.script / stop"},
     {"F11, Alt+Enter", "fullscreen on / off"},
     {"F12", "save the picture as PROGRAM-NNN.png"},
