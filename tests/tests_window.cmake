@@ -92,3 +92,10 @@ target_link_libraries(window_gamepad PRIVATE graphics_sdl blockcast_lib polycast
 add_test(NAME window_gamepad COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_gamepad.sh
                                      $<TARGET_FILE:window_gamepad> $<TARGET_FILE:castrun>)
 set_tests_properties(window_gamepad PROPERTIES TIMEOUT 120 LABELS window)
+
+# F3's plan beside the picture: the window's size, the plan's keys kept from
+# the programs, the probe, the plan scaled with the picture.
+add_test(NAME window_plan
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window_plan.sh $<TARGET_FILE:window_probe>
+                 $<TARGET_FILE:blockcast> $<TARGET_FILE:voxelmouse>)
+set_tests_properties(window_plan PROPERTIES TIMEOUT 90 LABELS window)
