@@ -167,7 +167,7 @@ def wide(b, url, castrun, source, checks, work):
 def phone(b, checks):
     """A phone's screen: the touch controls' Plan button; the plan under the
     touch controls, within the screen's width."""
-    from webplay import Fingers, centre, switch
+    from webplay import Fingers, centre, program_point, switch
     switch(b, "blockcast")
     fingers = Fingers(b)
     fingers.press("tap", centre(b, "#touch-plan"))
@@ -180,8 +180,13 @@ def phone(b, checks):
         " return [!document.getElementById('plan-panel').hidden, p.top >= t.bottom - 0.5,"
         " p.right <= innerWidth + 0.5, Math.abs(p.height - c.height) <= 1,"
         " document.documentElement.scrollWidth <= innerWidth]; })()")
+    # A finger on the picture chooses the probe's column.
+    fingers.press("tap", program_point(b, 480, 240))
+    fingers.lift("tap")
+    probe = plan_state(b)["probe"]
     fingers.press("tap", centre(b, "#touch-plan"))
     fingers.lift("tap")
     hidden = b.eval("document.getElementById('plan-panel').hidden")
     checks.check(all(under) and hidden, f"360 px wide: the touch controls' Plan button shows the "
                  f"plan under them, as high as the picture, within the width, and hides it ({under})")
+    checks.check(probe == 240, f"a finger on picture x 480 probes column 240 ({probe})")

@@ -88,7 +88,8 @@ function moveProbe(by) {
 // A key the plan takes from the program: F3 always, [ ] , . while it shows.
 // True when the key was the plan's.
 export function planKey(e) {
-    if (e.ctrlKey || e.metaKey || e.altKey) return false;
+    // A shortcut is the browser's; AltGr (Ctrl and Alt at once) types a key.
+    if (e.metaKey || e.ctrlKey !== e.altKey) return false;
     if (e.code === "F3") {
         if (!e.repeat) togglePlan();
         return true;
@@ -103,8 +104,8 @@ export function planKey(e) {
     return true;
 }
 
-// The pointer over the picture chooses the probe's column, where the
-// pointer is not the program's input.
+// The pointer over the picture (or a finger on it) chooses the probe's
+// column, where the pointer is not the program's input.
 function hover(e) {
     if (!plan.shown || plan.pointerIsProgram || plan.columns <= 0) return;
     const p = programPoint(e.clientX, e.clientY);
@@ -123,7 +124,9 @@ export function listenForPlan() {
             page.canvas.focus();
         });
     }
-    page.canvas.addEventListener("mousemove", hover);
+    // A mouse's moves, or a finger on the picture.
+    page.canvas.addEventListener("pointermove", hover);
+    page.canvas.addEventListener("pointerdown", hover);
     onPlan(present);
     onStart((m, name) => {
         const table = readControls(m);
