@@ -4,9 +4,9 @@
 // is drawn at presenting (plan_view.cpp), never into a page.
 //
 // A fullscreen or maximised window keeps its size: the picture and the plan
-// share it. Where the screen is too narrow to grow by the whole plan, the
-// window grows to the screen's width and the two share that, the picture's
-// aspect kept.
+// share it (and share the window it returns to, if F3 was pressed there).
+// Where the screen is too narrow to grow by the whole plan, the window grows
+// to the screen's width and the two share that, the picture's aspect kept.
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,6 +22,11 @@ namespace {
 // The window's size before the plan grew it, and the size it grew to: hidden
 // again while the window is still that size, it goes back exactly.
 Size before_plan, grown_for_plan;
+// The window holds the plan's width: it grew for the plan and has not shrunk
+// since. F3 in fullscreen changes no size, so a plan shown there does not
+// shrink the window when hidden later, and one hidden there leaves the room
+// it had for when it shows again.
+bool grown = false;
 
 // The usable part of the window's display, or none.
 bool usable_bounds(SDL_Rect& bounds) {
@@ -65,12 +70,13 @@ void toggle_plan() {
     const bool keeps_size = (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0;
     plan_view::toggle();
     make_texture();
-    if (!keeps_size) {
+    if (!keeps_size && plan_view::shown() != grown) {
         if (plan_view::shown()) {
             grow();
         } else {
             shrink();
         }
+        grown = plan_view::shown();
     }
     picture_changed();
 }
