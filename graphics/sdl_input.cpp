@@ -41,6 +41,9 @@ struct Keys {
     std::array<bool, SDL_NUM_SCANCODES> release_next_frame{};
     int mouse_mask = 0;          // buttons down as 1 left, 2 right, 4 middle
     FirstPointer first_pointer;  // where the pointer rests, until the first mouse event
+    // Presses of the plan's keys acted on this frame whose typed character
+    // is still to come (and is then not acted on again).
+    int plan_presses = 0;
 };
 
 Keys keys;
@@ -65,6 +68,7 @@ bool plan_key(const SDL_KeyboardEvent& e) {
     if (e.type == SDL_KEYDOWN) {
         plan_view::key(static_cast<char>(sym));
         picture_changed();
+        ++keys.plan_presses;
     }
     return true;
 }
@@ -506,10 +510,11 @@ void key_event(const SDL_KeyboardEvent& e) {
 }
 
 // Printable characters as the layout types them; a character beyond Latin-1
-// has no byte and is not queued, and neither is one of the keys that steer
-// the plan while it shows.
+// has no byte and is not queued. While the plan shows, [ ] , . steer it and
+// are not queued either: one whose key press was not acted on already (typed
+// with AltGr, say, where the key itself is another) steers it here.
 void text_event(const SDL_TextInputEvent& e) {
-    if (play_script() != nullptr) return;
+    const bool scripted = play_script() != nullptr;  // a script plays: the keys are its
     const auto* s = reinterpret_cast<const unsigned char*>(e.text);
     while (*s != 0) {
         unsigned code = *s;
@@ -526,7 +531,15 @@ void text_event(const SDL_TextInputEvent& e) {
         }
         ++s;
         for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = code << 6 | (*s & 0x3F);
-        if (extra == 0 && code < 256 && !plan_view::steers(static_cast<char>(code))) {
+        if (extra != 0 || code >= 256) continue;
+        if (plan_view::steers(static_cast<char>(code))) {
+            if (keys.plan_presses > 0) {
+                --keys.plan_presses;
+            } else {
+                plan_view::key(static_cast<char>(code));
+                picture_changed();
+            }
+        } else if (!scripted) {
             queue_key(static_cast<std::uint8_t>(code));
         }
     }
@@ -710,6 +723,7 @@ void wait_for_events(int timeout_ms) {
 
 // A new frame begins: the taps of the last one are released.
 void start_key_frame() {
+    keys.plan_presses = 0;
     for (std::size_t i = 0; i < keys.release_next_frame.size(); ++i) {
         if (keys.release_next_frame[i]) release_scancode(i);
     }
