@@ -178,73 +178,38 @@ void draw(Canvas& canvas, const Settings& settings) {
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
-void add_point(std::string& out, double x, double y) {
-    out += '[';
-    graphics::plan::json_number(out, x);
-    out += ',';
-    graphics::plan::json_number(out, y);
-    out += ']';
-}
-
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
-    using graphics::plan::json_number;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"blockcast\",\"traced\":";
-    out += trace.world != nullptr ? "true" : "false";
-    if (trace.world == nullptr) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "blockcast", trace.world != nullptr);
+    if (!json.traced()) return;
     const Viewer& v = trace.viewer;
-    out += ",\"viewer\":{\"x\":";
-    json_number(out, v.pos_x);
-    out += ",\"y\":";
-    json_number(out, v.pos_y);
-    out += ",\"angle\":";
-    json_number(out, v.view_angle);
-    out += ",\"eye_offset\":";
-    json_number(out, v.eye_offset);
-    out += "},\"cut\":";
-    out += trace.cut ? "true" : "false";
-    out += ",\"columns\":[\n";
+    json.object("viewer")
+        .real("x", v.pos_x)
+        .real("y", v.pos_y)
+        .real("angle", v.view_angle)
+        .real("eye_offset", v.eye_offset)
+        .close();
+    json.boolean("cut", trace.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        out += "{\"column\":";
-        json_int(out, x);
-        out += ",\"ray\":";
-        add_point(out, c.rx, c.ry);
-        out += ",\"cells\":[";
+        json.object().integer("column", x).point("ray", c.rx, c.ry).list("cells");
         for (int k = 0; k < c.cell_count; ++k) {
             const TracedCell& cell = trace.cells[static_cast<std::size_t>(c.first_cell + k)];
-            if (k > 0) out += ',';
-            out += '[';
-            json_int(out, cell.i);
-            out += ',';
-            json_int(out, cell.j);
-            out += ']';
+            json.list().integer(nullptr, cell.i).integer(nullptr, cell.j).close();
         }
-        out += "],\"cells_cut\":";
-        out += c.cells_cut ? "true" : "false";
-        out += ",\"face\":\"";
-        out += c.x_face ? 'x' : 'y';
-        out += "\",\"hit\":";
-        add_point(out, c.hx, c.hy);
-        out += ",\"distance\":";
-        json_number(out, c.dist);
-        out += ",\"texture\":";
-        json_int(out, c.texture);
-        out += ",\"u\":";
-        json_int(out, c.u);
-        out += ",\"span_kept\":";
-        out += c.span_kept ? "true" : "false";
-        out += ",\"top\":";
-        json_int(out, c.top);
-        out += ",\"bottom\":";
-        json_int(out, c.bottom);
-        out += x + 1 < columns ? "},\n" : "}\n";
+        json.close()
+            .boolean("cells_cut", c.cells_cut)
+            .text("face", c.x_face ? "x" : "y")
+            .point("hit", c.hx, c.hy)
+            .real("distance", c.dist)
+            .integer("texture", c.texture)
+            .integer("u", c.u)
+            .boolean("span_kept", c.span_kept)
+            .integer("top", c.top)
+            .integer("bottom", c.bottom)
+            .close();
     }
-    out += "]}\n";
+    json.end();
 }
 
 }  // namespace

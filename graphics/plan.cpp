@@ -279,6 +279,86 @@ void json_int(std::string& out, long v) {
     out.append(text, result.ptr);
 }
 
+Json::Json(std::string& out, const char* program, bool traced) : out_(out), traced_(traced) {
+    open(nullptr, '{', '}', false);
+    text("program", program);
+    boolean("traced", traced);
+    if (!traced) end();
+}
+
+void Json::field(const char* name) {
+    Level& level = levels_[static_cast<std::size_t>(depth_ - 1)];
+    if (!level.empty) out_ += ',';
+    if (level.one_per_line) out_ += '\n';
+    level.empty = false;
+    if (name == nullptr) return;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+}
+
+void Json::open(const char* name, char opening, char closing, bool one_per_line) {
+    // Deeper than any trace goes: the document would come out malformed.
+    if (depth_ == most_depth) std::abort();
+    if (depth_ > 0) field(name);
+    out_ += opening;
+    levels_[static_cast<std::size_t>(depth_++)] = {closing, true, one_per_line};
+}
+
+Json& Json::real(const char* name, double v) {
+    field(name);
+    json_number(out_, v);
+    return *this;
+}
+
+Json& Json::integer(const char* name, long v) {
+    field(name);
+    json_int(out_, v);
+    return *this;
+}
+
+Json& Json::boolean(const char* name, bool v) {
+    field(name);
+    out_ += v ? "true" : "false";
+    return *this;
+}
+
+Json& Json::text(const char* name, const char* v) {
+    field(name);
+    out_ += '"';
+    out_ += v;
+    out_ += '"';
+    return *this;
+}
+
+Json& Json::point(const char* name, double x, double y) {
+    return list(name).real(nullptr, x).real(nullptr, y).close();
+}
+
+Json& Json::object(const char* name) {
+    open(name, '{', '}', false);
+    return *this;
+}
+
+Json& Json::list(const char* name, bool one_per_line) {
+    open(name, '[', ']', one_per_line);
+    return *this;
+}
+
+Json& Json::close() {
+    if (depth_ == 0) return *this;  // nothing open: the document has ended
+    const Level& level = levels_[static_cast<std::size_t>(--depth_)];
+    if (level.one_per_line) out_ += '\n';
+    out_ += level.closing;
+    return *this;
+}
+
+void Json::end() {
+    if (depth_ == 0) return;  // ended already
+    while (depth_ > 0) close();
+    out_ += '\n';
+}
+
 }  // namespace plan
 
 }  // namespace graphics

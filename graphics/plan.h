@@ -8,7 +8,7 @@
 //   graphics::tracing()), and each trace point is one line beside the value
 //   it records.
 // - PROGRAM/plan.cpp: draws the plan into a plan::Canvas from the world and
-//   the trace, and writes the trace as JSON (docs/trace.md).
+//   the trace, and writes the trace as JSON with Json below (docs/trace.md).
 // - its ProgramInfo names them in `.plan`, so that castrun and the window
 //   find the plan without knowing the program.
 //
@@ -135,6 +135,54 @@ bool captured();
 // JSON pieces the programs' trace writers share.
 void json_number(std::string& out, double v);  // shortest form that reads back exactly
 void json_int(std::string& out, long v);
+
+// A trace as one JSON document (docs/trace.md), written field by field into
+// a string; the commas, brackets and line breaks are its business:
+//
+//     Json json(out, "blockcast", trace.world != nullptr);
+//     if (!json.traced()) return;  // {"program":"blockcast","traced":false}
+//     json.object("viewer").real("x", v.pos_x).real("y", v.pos_y).close();
+//     json.list("columns", true);  // a line each
+//     for (...) json.object().integer("column", x).point("hit", hx, hy).close();
+//     json.end();
+//
+// A name is the field's in an object and nullptr for an element of a list.
+// Names and text are written as they are: plain ASCII, nothing to escape.
+class Json {
+  public:
+    // Opens the document with its "program" and "traced" fields; an untraced
+    // one is then complete.
+    Json(std::string& out, const char* program, bool traced);
+    bool traced() const { return traced_; }
+
+    Json& real(const char* name, double v);  // as json_number writes it
+    Json& integer(const char* name, long v);
+    Json& boolean(const char* name, bool v);
+    Json& text(const char* name, const char* v);
+    Json& point(const char* name, double x, double y);  // [x,y]
+    // Opens an object or a list (each element on a line of its own when
+    // one_per_line), which the next close() ends.
+    Json& object(const char* name = nullptr);
+    Json& list(const char* name = nullptr, bool one_per_line = false);
+    Json& close();
+    // Closes whatever is open, and ends the document with a line break.
+    void end();
+
+  private:
+    static constexpr int most_depth = 8;
+    struct Level {
+        char closing = '}';
+        bool empty = true;
+        bool one_per_line = false;
+    };
+    void field(const char* name);  // the comma before it, and its name
+    void open(const char* name, char opening, char closing, bool one_per_line);
+
+    std::string& out_;
+    bool traced_;
+    std::array<Level, most_depth> levels_{};
+    int depth_ = 0;
+};
 
 // Plan colours, 0xRRGGBB.
 namespace colour {

@@ -140,55 +140,38 @@ void draw(Canvas& canvas, const Settings& settings) {
 }
 
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
-    using graphics::plan::json_number;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"sectorcast\",\"traced\":";
-    out += trace.world != nullptr ? "true" : "false";
-    if (trace.world == nullptr) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "sectorcast", trace.world != nullptr);
+    if (!json.traced()) return;
     const Viewer& v = trace.viewer;
-    out += ",\"viewer\":{\"x\":";
-    json_number(out, v.pos_x);
-    out += ",\"y\":";
-    json_number(out, v.pos_y);
-    out += ",\"angle\":";
-    json_int(out, v.view_angle);
-    out += ",\"sector\":";
-    json_int(out, v.current_sector);
-    out += "},\"cut\":";
-    out += trace.cut ? "true" : "false";
-    out += ",\"columns\":[\n";
+    json.object("viewer")
+        .real("x", v.pos_x)
+        .real("y", v.pos_y)
+        .integer("angle", v.view_angle)
+        .integer("sector", v.current_sector)
+        .close();
+    json.boolean("cut", trace.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        out += "{\"column\":";
-        json_int(out, x);
-        out += ",\"angle\":";
-        json_int(out, c.angle);
-        out += ",\"visits_cut\":";
-        out += c.visits_cut ? "true" : "false";
-        out += ",\"visits\":[";
+        json.object()
+            .integer("column", x)
+            .integer("angle", c.angle)
+            .boolean("visits_cut", c.visits_cut)
+            .list("visits");
         for (int k = 0; k < c.visit_count; ++k) {
             const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
-            out += k > 0 ? ",{\"sector\":" : "{\"sector\":";
-            json_int(out, visit.sector);
-            out += ",\"wall\":";
-            json_int(out, visit.wall);
-            out += ",\"next\":";
-            json_int(out, visit.next);
-            out += ",\"distance\":";
-            json_number(out, visit.dist);
-            out += ",\"floor_rows_down\":";
-            json_int(out, visit.floor_rows_down);
-            out += ",\"clip\":";
-            json_int(out, visit.clip);
-            out += '}';
+            json.object()
+                .integer("sector", visit.sector)
+                .integer("wall", visit.wall)
+                .integer("next", visit.next)
+                .real("distance", visit.dist)
+                .integer("floor_rows_down", visit.floor_rows_down)
+                .integer("clip", visit.clip)
+                .close();
         }
-        out += x + 1 < columns ? "]},\n" : "]}\n";
+        json.close().close();
     }
-    out += "]}\n";
+    json.end();
 }
 
 }  // namespace

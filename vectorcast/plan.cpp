@@ -131,50 +131,28 @@ void draw(Canvas& canvas, const Settings& settings) {
 }
 
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
-    using graphics::plan::json_number;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"vectorcast\",\"traced\":";
-    out += trace.world != nullptr ? "true" : "false";
-    if (trace.world == nullptr) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "vectorcast", trace.world != nullptr);
+    if (!json.traced()) return;
     const Viewer& v = trace.viewer;
-    out += ",\"viewer\":{\"x\":";
-    json_number(out, v.pos_x);
-    out += ",\"y\":";
-    json_number(out, v.pos_y);
-    out += ",\"angle\":";
-    json_int(out, v.view_angle);
-    out += "},\"columns\":[\n";
+    json.object("viewer")
+        .real("x", v.pos_x)
+        .real("y", v.pos_y)
+        .integer("angle", v.view_angle)
+        .close();
+    json.list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        out += "{\"column\":";
-        json_int(out, x);
-        out += ",\"angle\":";
-        json_int(out, c.angle);
-        out += ",\"segment\":";
-        json_int(out, c.segment);
+        json.object().integer("column", x).integer("angle", c.angle).integer("segment", c.segment);
         if (c.segment >= 0) {
-            out += ",\"hit\":[";
-            json_number(out, c.hx);
-            out += ',';
-            json_number(out, c.hy);
-            out += "],\"distance\":";
-            json_number(out, c.dist);
-            out += ",\"texture\":";
-            json_int(out, c.texture);
-            out += ",\"u\":";
-            json_int(out, c.u);
+            json.point("hit", c.hx, c.hy)
+                .real("distance", c.dist)
+                .integer("texture", c.texture)
+                .integer("u", c.u);
         }
-        out += ",\"top\":";
-        json_number(out, c.top);
-        out += ",\"height\":";
-        json_number(out, c.h);
-        out += x + 1 < columns ? "},\n" : "}\n";
+        json.real("top", c.top).real("height", c.h).close();
     }
-    out += "]}\n";
+    json.end();
 }
 
 }  // namespace
