@@ -18,6 +18,42 @@ std::string cause(int error_number) {
     return std::strerror(error_number);
 }
 
+std::string too_large(std::size_t max_bytes) {
+    return "is larger than the " + std::to_string(max_bytes) + " bytes allowed";
+}
+
+// Reads fd to its end into text, at most max_bytes; false with reason set on
+// a read error or more than max_bytes. The size a file states is not
+// trusted (files of /proc say 0, and a file can grow while read): it reads up
+// to one byte past the limit to know.
+bool read_to_end(int fd, std::size_t max_bytes, std::string& text, std::string& reason) {
+    constexpr std::size_t first_block = std::size_t{1} << 16;
+    text.resize(std::min(max_bytes + 1, first_block));
+    std::size_t got = 0;
+    while (true) {
+        if (got == text.size()) {
+            if (got > max_bytes) break;
+            text.resize(std::min(max_bytes + 1, 2 * text.size()));
+        }
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = "cannot be read: " + cause(errno);
+            text.clear();
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > max_bytes) {
+        reason = too_large(max_bytes);
+        text.clear();
+        return false;
+    }
+    text.resize(got);
+    return true;
+}
+
 }  // namespace
 
 std::string temporary_name(const std::string& path, std::size_t name_max) {
@@ -55,8 +91,6 @@ ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std
         reason = "is not a regular file (a device, FIFO or socket)";
         return ReadResult::unreadable;
     }
-    const std::string too_large =
-        "is larger than the " + std::to_string(max_bytes) + " bytes allowed";
     // O_NONBLOCK: should the name have become a FIFO since, do not wait on it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -68,69 +102,16 @@ ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std
         reason = "is not a regular file (a device, FIFO or socket)";
         result = ReadResult::unreadable;
     } else if (static_cast<std::size_t>(info.st_size) > max_bytes) {
-        reason = too_large;
+        reason = too_large(max_bytes);
         result = ReadResult::unreadable;
-    } else {
-        // Files of /proc say 0 and the size can change while reading: read
-        // up to one byte past the limit to know.
-        text.resize(max_bytes + 1 < std::size_t{1} << 16 ? max_bytes + 1 : std::size_t{1} << 16);
-        std::size_t got = 0;
-        while (true) {
-            if (got == text.size()) {
-                if (got > max_bytes) break;
-                text.resize(std::min(max_bytes + 1, 2 * text.size()));
-            }
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                reason = "cannot be read: " + cause(errno);
-                result = ReadResult::unreadable;
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (result == ReadResult::read && got > max_bytes) {
-            reason = too_large;
-            result = ReadResult::unreadable;
-        }
-        text.resize(result == ReadResult::read ? got : 0);
+    } else if (!read_to_end(fd, max_bytes, text, reason)) {
+        result = ReadResult::unreadable;
     }
     ::close(fd);
     return result;
 }
 
 namespace {
-
-// Reads fd to its end into text, at most max_bytes; false with reason set on
-// a read error or more than max_bytes.
-bool read_to_end(int fd, std::size_t max_bytes, std::string& text, std::string& reason) {
-    constexpr std::size_t first_block = std::size_t{1} << 16;
-    text.resize(std::min(max_bytes + 1, first_block));
-    std::size_t got = 0;
-    while (true) {
-        if (got == text.size()) {
-            if (got > max_bytes) break;
-            text.resize(std::min(max_bytes + 1, 2 * text.size()));
-        }
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = "cannot be read: " + cause(errno);
-            text.clear();
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > max_bytes) {
-        reason = "is larger than the " + std::to_string(max_bytes) + " bytes allowed";
-        text.clear();
-        return false;
-    }
-    text.resize(got);
-    return true;
-}
 
 // Why a file of this kind is not read, or nullptr for a regular file or FIFO.
 const char* refused_kind(mode_t mode) {
@@ -163,7 +144,7 @@ ReadResult read_input_file(const std::string& path, std::size_t max_bytes, std::
         return ReadResult::unreadable;
     }
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > max_bytes) {
-        reason = "is larger than the " + std::to_string(max_bytes) + " bytes allowed";
+        reason = too_large(max_bytes);
         return ReadResult::unreadable;
     }
     // A FIFO is opened waiting for its writer; a regular file without

@@ -221,6 +221,21 @@ TEST(Castrun, TemporaryNameFitsTheNameLimit) {
     fs::remove_all(dir);
 }
 
+// A file's stated size is not trusted: a file of /proc says 0 and still has
+// text, which counts against the limit as it is read.
+TEST(Castrun, ReadsAFileWhoseStatedSizeIsZeroWithinTheLimit) {
+    ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+    std::string text, reason;
+    EXPECT_EQ(common::read_regular_file("/proc/self/status", 1 << 20, text, reason),
+              common::ReadResult::read)
+        << reason;
+    EXPECT_NE(text.find("Name:"), std::string::npos) << text.substr(0, 80);
+    EXPECT_EQ(common::read_regular_file("/proc/self/status", 16, text, reason),
+              common::ReadResult::unreadable);
+    EXPECT_EQ(reason, "is larger than the 16 bytes allowed");
+    EXPECT_TRUE(text.empty());
+}
+
 // A script comes from standard input ("-", whatever it is), a pipe or a FIFO,
 // read until the writer closes it, with the same limit as a file.
 TEST(Castrun, ReadsScriptsFromStandardInputPipesAndFifos) {
