@@ -29,6 +29,14 @@ fs::path temp_file(const std::string& name, const std::string& content = "") {
     return path;
 }
 
+// An empty folder of the test's own, whatever an earlier run left there.
+fs::path fresh_dir(const std::string& name) {
+    const fs::path dir = temp_file(name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
 TEST(Castrun, RejectsBadArgumentsWithOneLineAndStatusTwo) {
     const fs::path bad_script = temp_file("bad.script", "10 Up\n\n3 Up Sideways\n");
     struct Case {
@@ -69,9 +77,7 @@ void expect_one_clean_line(const std::string& err) {
 // Every argument, script and file a user can hand castrun is refused with one
 // line and the status, and nothing runs; nothing aborts, hangs or overflows.
 TEST(Castrun, RefusesHostileInputWithOneLine) {
-    const fs::path dir = temp_file("hostile");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = fresh_dir("hostile");
     const fs::path zero = dir / "zero.script", big = dir / "big.script";
     fs::create_symlink("/dev/zero", zero);
     std::ofstream(big) << "1 Up\n";
@@ -146,9 +152,7 @@ TEST(Castrun, RefusesHostileInputWithOneLine) {
 // A PNG that cannot be written whole leaves the file as it was and no
 // temporary file beside it.
 TEST(Castrun, AFailedPngWriteLeavesNoHalfFile) {
-    const fs::path dir = temp_file("half");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = fresh_dir("half");
     const fs::path png = dir / "shot.png";
     std::ofstream(png) << "the old picture";
     // The file size limit makes the write fail part way, as a full disk would.
@@ -205,9 +209,7 @@ TEST(Castrun, TemporaryNameFitsTheNameLimit) {
     EXPECT_NE(common::temporary_name("x"), common::temporary_name("x"));
     // Through castrun: names of 254 and 255 bytes are written, with nothing
     // left beside them.
-    const fs::path dir = temp_file("long-names");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = fresh_dir("long-names");
     for (std::size_t length : {254, 255}) {
         const fs::path png = dir / (std::string(length - 4, 'p') + ".png");
         const harness::CommandResult r =
@@ -239,9 +241,7 @@ TEST(Castrun, ReadsAFileWhoseStatedSizeIsZeroWithinTheLimit) {
 // A script comes from standard input ("-", whatever it is), a pipe or a FIFO,
 // read until the writer closes it, with the same limit as a file.
 TEST(Castrun, ReadsScriptsFromStandardInputPipesAndFifos) {
-    const fs::path dir = temp_file("streams");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = fresh_dir("streams");
     const fs::path fifo = dir / "fifo.script";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::signal(SIGPIPE, SIG_IGN);  // a writer cut off by the limit
@@ -298,9 +298,7 @@ TEST(Castrun, TakesBspcastsMapAsTheProgramDoes) {
     const std::string castle = std::string(CAST_SOURCE_DIR) + "/bspcast/bigcastl.txt";
     const fs::path empty = temp_file("empty-map.txt");
     std::ofstream(empty) << "";
-    const fs::path dir = temp_file("maps");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = fresh_dir("maps");
     auto picture_of = [&](std::vector<std::string> args, const std::string& png) {
         args.insert(args.begin(), "bspcast");
         for (const char* a : {"--frames", "3", "--png"}) args.emplace_back(a);
