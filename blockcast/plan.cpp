@@ -74,68 +74,65 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x)
                           static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
                           colour::probe_step);
     }
-    const Point eye = view.at(trace.viewer.pos_x, trace.viewer.pos_y);
-    const Point hit = view.at(c.hx, c.hy);
-    canvas.line(eye, hit, colour::probe);
-    if (c.cell_count > 0) {
+    graphics::plan::probe_ray(canvas, view.at(trace.viewer.pos_x, trace.viewer.pos_y),
+                              view.at(c.hx, c.hy));
+    if (c.cell_count > 0) {  // the face it entered
         Point a, b;
         face_ends(trace, c, a, b, view);
         canvas.line(a, b, colour::probe);
     }
-    canvas.marker(hit, 3, colour::probe);
 }
 
 // The probe's column from the side: its 240 rows as painted, and what each
 // stretch came from.
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-    const int size = canvas.size;
-    const int panel_left = size - graphics::plan::side_view_width;
-    const int strip_left = size - 30, strip_right = size - 8;
-    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
-    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
-    const auto row_y = [&](int row) { return row * size / rows; };
+    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, rows);
+    const int size = panel.size;
     // The column's rows as painted: ceiling up to top, wall to bottom - 1.
     const int ceiling_end = std::min(c.top, rows - 1);
     const int wall_end = std::min(c.bottom - 1, rows - 1);
     const int wall_first = std::max(c.top + 1, 0);
     if (ceiling_end >= 0) {
-        canvas.fill_rect(strip_left, 0, strip_right, row_y(ceiling_end + 1) - 1, colour::ceiling);
+        canvas.fill_rect(panel.strip_left, 0, panel.strip_right, panel.y(ceiling_end + 1) - 1,
+                         colour::ceiling);
     }
     if (wall_first <= wall_end) {
-        canvas.fill_rect(strip_left, row_y(wall_first), strip_right, row_y(wall_end + 1) - 1,
-                         block_colours[c.texture]);
+        canvas.fill_rect(panel.strip_left, panel.y(wall_first), panel.strip_right,
+                         panel.y(wall_end + 1) - 1, block_colours[c.texture]);
     }
     if (wall_end + 1 < rows) {
-        canvas.fill_rect(strip_left, row_y(wall_end + 1), strip_right, size - 1, colour::floor);
+        canvas.fill_rect(panel.strip_left, panel.y(wall_end + 1), panel.strip_right, size - 1,
+                         colour::floor);
     }
     char line[64];
-    const int label_x = strip_left - 6;
     std::snprintf(line, sizeof line, "column %d", x);
-    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    canvas.text(panel.label_right, 4, line, colour::probe, 2, 0);
     if (ceiling_end >= 0) {
         std::snprintf(line, sizeof line, "ceiling rows 0-%d", ceiling_end);
-        canvas.text(label_x, 4 + 2 * graphics::plan::text_height, line, colour::text, 2, 0);
+        canvas.text(panel.label_right, 4 + 2 * graphics::plan::text_height, line, colour::text, 2,
+                    0);
     }
-    const int wall_mid = (row_y(wall_first) + row_y(wall_end + 1)) / 2;
+    const int wall_mid = (panel.y(wall_first) + panel.y(wall_end + 1)) / 2;
     if (wall_first <= wall_end) {
         std::snprintf(line, sizeof line, "wall rows %d-%d", wall_first, wall_end);
-        canvas.text(label_x, wall_mid - graphics::plan::text_height, line, colour::text, 2, 2);
+        canvas.text(panel.label_right, wall_mid - graphics::plan::text_height, line, colour::text,
+                    2, 2);
     }
     std::snprintf(line, sizeof line, "distance %.3f%s", c.dist, c.span_kept ? " (span kept)" : "");
-    canvas.text(label_x, wall_mid + 2, line, colour::text, 2, 2);
+    canvas.text(panel.label_right, wall_mid + 2, line, colour::text, 2, 2);
     const TracedCell& solid =
         trace.cells[static_cast<std::size_t>(c.first_cell + std::max(c.cell_count - 1, 0))];
     std::snprintf(line, sizeof line, "cell %d,%d %s face, u %d", solid.i, solid.j,
                   c.x_face ? "x" : "y", c.u);
-    canvas.text(label_x, wall_mid + 2 + graphics::plan::text_height + 2, line, colour::dim_text, 2,
-                2);
+    canvas.text(panel.label_right, wall_mid + 2 + graphics::plan::text_height + 2, line,
+                colour::dim_text, 2, 2);
     std::snprintf(line, sizeof line, "%d cells stepped", c.cell_count);
-    canvas.text(label_x, wall_mid + 4 + 2 * (graphics::plan::text_height + 2), line,
+    canvas.text(panel.label_right, wall_mid + 4 + 2 * (graphics::plan::text_height + 2), line,
                 colour::dim_text, 2, 2);
     if (wall_end + 1 < rows) {
         std::snprintf(line, sizeof line, "floor rows %d-%d", wall_end + 1, rows - 1);
-        canvas.text(label_x, size - 6, line, colour::text, 2, 1);
+        canvas.text(panel.label_right, size - 6, line, colour::text, 2, 1);
     }
 }
 

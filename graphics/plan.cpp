@@ -183,28 +183,39 @@ View view_around(double x, double y, double across, int size, bool probing, bool
     return {x, y, width / across, {width / 2.0, size / 2.0}, y_down};
 }
 
-void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count) {
+void probe_ray(Canvas& canvas, Point eye, Point end) {
+    canvas.line(eye, end, colour::probe);
+    canvas.marker(end, 3, colour::probe);
+}
+
+Panel side_panel(Canvas& canvas, int rows) {
     const int size = canvas.size;
     const int panel_left = size - side_view_width;
-    const int strip_left = size - 30, strip_right = size - 8;
     canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
     canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
-    const auto row_y = [&](int row) { return row * size / rows; };
-    canvas.text(strip_left - 6, 4, title, colour::probe, 2, 0);
+    return {size, rows, size - 30, size - 8, size - 36};
+}
+
+void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count) {
+    const Panel panel = side_panel(canvas, rows);
+    const int size = panel.size;
+    canvas.text(panel.label_right, 4, title, colour::probe, 2, 0);
     int next_label = 4 + text_height + 8;  // labels never overlap
     for (int k = 0; k < count; ++k) {
         const Stretch& s = stretches[k];
         const int first = std::max(s.first_row, 0), last = std::min(s.last_row, rows - 1);
         if (first > last) continue;
-        canvas.fill_rect(strip_left, row_y(first), strip_right, row_y(last + 1) - 1, s.rgb);
-        canvas.frame_rect(strip_left - 4, row_y(first), strip_left - 2, row_y(first), colour::text);
-        const int middle = (row_y(first) + row_y(last + 1)) / 2;
+        canvas.fill_rect(panel.strip_left, panel.y(first), panel.strip_right, panel.y(last + 1) - 1,
+                         s.rgb);
+        canvas.frame_rect(panel.strip_left - 4, panel.y(first), panel.strip_left - 2,
+                          panel.y(first), colour::text);
+        const int middle = (panel.y(first) + panel.y(last + 1)) / 2;
         int y = std::max(next_label, middle - text_height);
         y = std::min(y, size - 2 * text_height - 6);
-        canvas.label(strip_left - 6, y, s.label, colour::text, 2, 0);
+        canvas.label(panel.label_right, y, s.label, colour::text, 2, 0);
         y += text_height + 2;
         if (s.detail != nullptr) {
-            canvas.label(strip_left - 6, y, s.detail, colour::dim_text, 2, 0);
+            canvas.label(panel.label_right, y, s.detail, colour::dim_text, 2, 0);
             y += text_height + 2;
         }
         next_label = y + 2;

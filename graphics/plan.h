@@ -81,9 +81,25 @@ constexpr int side_view_width = 170;
 // the side view's when there is a probe).
 View view_around(double x, double y, double across, int size, bool probing, bool y_down);
 
-// The probe's column from the side, at the plan's right edge: a strip of the
-// view's `rows` rows, each stretch in its colour, with its label (and a
-// second line of detail, or nullptr) beside it.
+// The probe's ray on the plan, as every plan draws it: a line from the eye
+// to where the ray ended, that end marked. What the ray passed on the way
+// (cells, portals, samples) is the program's to draw.
+void probe_ray(Canvas& canvas, Point eye, Point end);
+
+// The panel of the probe's side view at the plan's right edge, cleared, and
+// where a column of `rows` rows is drawn in it: for a side view of a layout
+// of its own (blockcast's); side_view below draws in one.
+struct Panel {
+    int size = 0, rows = 1;
+    int strip_left = 0, strip_right = 0;                // the column's strip, both included
+    int label_right = 0;                                // labels end here, right-aligned
+    int y(int row) const { return row * size / rows; }  // the top of a row
+};
+Panel side_panel(Canvas& canvas, int rows);
+
+// The probe's column from the side, in its panel: a strip of the view's
+// `rows` rows, each stretch in its colour, with its label (and a second line
+// of detail, or nullptr) beside it.
 struct Stretch {
     int first_row = 0, last_row = -1;  // rows of the view, both included
     std::uint32_t rgb = 0;

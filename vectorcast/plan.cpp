@@ -88,8 +88,7 @@ void draw(Canvas& canvas, const Settings& settings) {
                 canvas.line({a.x + k, a.y}, {b.x + k, b.y}, colour::probe);
                 canvas.line({a.x, a.y + k}, {b.x, b.y + k}, colour::probe);
             }
-            canvas.line(eye, view.at(c.hx, c.hy), colour::probe);
-            canvas.marker(view.at(c.hx, c.hy), 3, colour::probe);
+            graphics::plan::probe_ray(canvas, eye, view.at(c.hx, c.hy));
         } else {
             const Point d = direction(c.angle);
             canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::probe);
