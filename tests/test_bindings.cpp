@@ -175,7 +175,10 @@ std::string pads_of(const Mapping& m) {
     std::string out;
     for (const Binding& b : m.all()) {
         const char* pad = graphics::bindings::pad_id(b.pad);
-        out += (out.empty() ? "" : " ") + input_name(b) + ":" + (*pad != 0 ? pad : "-");
+        if (!out.empty()) out += ' ';
+        out += input_name(b);
+        out += ':';
+        out += *pad != 0 ? pad : "-";
     }
     return out;
 }
@@ -186,7 +189,8 @@ std::string touches_of(const Mapping& m) {
         std::string& list = b.touch == Touch::button    ? buttons
                             : b.touch == Touch::picture ? picture
                                                         : arms;
-        list += (list.empty() ? "" : " ") + input_name(b);
+        if (!list.empty()) list += ' ';
+        list += input_name(b);
     }
     return "pad[" + arms + "] buttons[" + buttons + "] picture[" + picture + "]";
 }
