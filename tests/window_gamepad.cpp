@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "blockcast/blockcast.h"
 #include "graphics/window.h"
@@ -58,154 +59,111 @@ void axis(SDL_GameControllerAxis a, int value) {
     }
 }
 
-// A key of the keyboard, as the window would receive it.
-void key(SDL_Scancode scancode, SDL_Keycode sym, bool down) {
+// A key of the keyboard, as the window would receive it (a key that types
+// no character: its keycode is its scancode's).
+void key(SDL_Scancode scancode, bool down) {
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = sym;
+    e.key.keysym.sym = SDL_SCANCODE_TO_KEYCODE(scancode);
     SDL_PushEvent(&e);
 }
-void tap(SDL_Scancode scancode, SDL_Keycode sym) {
-    key(scancode, sym, true);
-    key(scancode, sym, false);
-}
 
-// blockcast: castrun's "2 / 17 Up / 5 X / 5 Left / 10 Up / 5 / 5 Z" and
-// nothing after, the picture taken at frame 56 (castrun --frames 55).
-void blockcast_step(long frame) {
-    switch (frame) {
-        case 1:
-            plug_in();
-            tap(SDL_SCANCODE_F9, SDLK_F9);  // record
-            break;
-        case 3:
-            button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
-            break;
-        case 20:  // A takes the first key after the arrows: X
-            button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
-            button(SDL_CONTROLLER_BUTTON_A, true);
-            break;
-        case 25:  // the left stick is the arrows
-            button(SDL_CONTROLLER_BUTTON_A, false);
-            axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
-            break;
-        case 30:  // Up on the d-pad and on the keyboard together
-            axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
-            button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
-            key(SDL_SCANCODE_UP, SDLK_UP, true);
-            break;
-        case 35:  // unplugged: the keyboard still holds Up
-            unplug();
-            break;
-        case 40:
-            key(SDL_SCANCODE_UP, SDLK_UP, false);
-            break;
-        case 43:  // plugged in again while the program runs
+// What the test does to the controller or the keyboard at one frame.
+enum class Act { plug_in, unplug, press, release, push, key_down, key_up, tap };
+struct Step {
+    long frame;
+    Act act;
+    int what = 0;   // the button, the axis or the key's scancode
+    int value = 0;  // the axis's position
+};
+
+void act(const Step& s) {
+    switch (s.act) {
+        case Act::plug_in:
             plug_in();
             break;
-        case 45:  // Y is Z
-            button(SDL_CONTROLLER_BUTTON_Y, true);
-            break;
-        case 50:  // unplugged while Y is held: Z is let go
+        case Act::unplug:
             unplug();
             break;
-        case 56:
-            tap(SDL_SCANCODE_F12, SDLK_F12);
+        case Act::press:
+        case Act::release:
+            button(static_cast<SDL_GameControllerButton>(s.what), s.act == Act::press);
             break;
-        default:
+        case Act::push:
+            axis(static_cast<SDL_GameControllerAxis>(s.what), s.value);
+            break;
+        case Act::key_down:
+        case Act::key_up:
+            key(static_cast<SDL_Scancode>(s.what), s.act == Act::key_down);
+            break;
+        case Act::tap:
+            key(static_cast<SDL_Scancode>(s.what), true);
+            key(static_cast<SDL_Scancode>(s.what), false);
             break;
     }
 }
+
+// Every run starts so: the controller plugged in, recording (F9) on.
+constexpr Step start[] = {{1, Act::plug_in}, {1, Act::tap, SDL_SCANCODE_F9}};
+
+// blockcast: castrun's "2 / 17 Up / 5 X / 5 Left / 10 Up / 5 / 5 Z" and
+// nothing after, the picture taken at frame 56 (castrun --frames 55).
+constexpr Step blockcast_steps[] = {
+    {3, Act::press, SDL_CONTROLLER_BUTTON_DPAD_UP},
+    {20, Act::release, SDL_CONTROLLER_BUTTON_DPAD_UP},
+    {20, Act::press, SDL_CONTROLLER_BUTTON_A},  // A takes the first key after the arrows: X
+    {25, Act::release, SDL_CONTROLLER_BUTTON_A},
+    {25, Act::push, SDL_CONTROLLER_AXIS_LEFTX, -32768},  // the left stick is the arrows
+    {30, Act::push, SDL_CONTROLLER_AXIS_LEFTX, 0},
+    {30, Act::press, SDL_CONTROLLER_BUTTON_DPAD_UP},  // Up on the d-pad and the keyboard together
+    {30, Act::key_down, SDL_SCANCODE_UP},
+    {35, Act::unplug},  // unplugged: the keyboard still holds Up
+    {40, Act::key_up, SDL_SCANCODE_UP},
+    {43, Act::plug_in},                         // plugged in again while the program runs
+    {45, Act::press, SDL_CONTROLLER_BUTTON_Y},  // Y is Z
+    {50, Act::unplug},                          // unplugged while Y is held: Z is let go
+    {56, Act::tap, SDL_SCANCODE_F12},
+};
 
 // voxelmouse: the right stick moves the pointer from the middle, 12 pixels a
 // frame at full deflection; within the dead zone it rests; A holds the left
 // button; Back types Esc, which ends it. The picture is taken at frame 28.
-void voxelmouse_step(long frame) {
-    switch (frame) {
-        case 1:
-            plug_in();
-            tap(SDL_SCANCODE_F9, SDLK_F9);
-            break;
-        case 3:
-            axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
-            break;
-        case 8:
-            axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
-            axis(SDL_CONTROLLER_AXIS_RIGHTY, -32767);
-            break;
-        case 11:
-            axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
-            axis(SDL_CONTROLLER_AXIS_RIGHTX, 4000);  // 0.12: inside the dead zone
-            break;
-        case 14:
-            axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
-            button(SDL_CONTROLLER_BUTTON_A, true);
-            break;
-        case 20:
-            button(SDL_CONTROLLER_BUTTON_A, false);
-            break;
-        case 28:
-            tap(SDL_SCANCODE_F12, SDLK_F12);
-            break;
-        case 30:
-            button(SDL_CONTROLLER_BUTTON_BACK, true);
-            break;
-        default:
-            break;
-    }
-}
+constexpr Step voxelmouse_steps[] = {
+    {3, Act::push, SDL_CONTROLLER_AXIS_RIGHTX, 32767},
+    {8, Act::push, SDL_CONTROLLER_AXIS_RIGHTX, 0},
+    {8, Act::push, SDL_CONTROLLER_AXIS_RIGHTY, -32767},
+    {11, Act::push, SDL_CONTROLLER_AXIS_RIGHTY, 0},
+    {11, Act::push, SDL_CONTROLLER_AXIS_RIGHTX, 4000},  // 0.12: inside the dead zone
+    {14, Act::push, SDL_CONTROLLER_AXIS_RIGHTX, 0},
+    {14, Act::press, SDL_CONTROLLER_BUTTON_A},
+    {20, Act::release, SDL_CONTROLLER_BUTTON_A},
+    {28, Act::tap, SDL_SCANCODE_F12},
+    {30, Act::press, SDL_CONTROLLER_BUTTON_BACK},
+};
 
 // polycast: its buttons type its keys, once a press: A types a, X types w,
 // the left trigger pressed past half way types r; Start shows the controls
 // and types nothing; Back types Esc, which ends it at frame 16. The picture
 // is taken at frame 14.
-void polycast_step(long frame) {
-    switch (frame) {
-        case 1:
-            plug_in();
-            tap(SDL_SCANCODE_F9, SDLK_F9);
-            break;
-        case 3:
-            button(SDL_CONTROLLER_BUTTON_A, true);
-            break;
-        case 5:
-            button(SDL_CONTROLLER_BUTTON_A, false);
-            break;
-        case 6:
-            button(SDL_CONTROLLER_BUTTON_X, true);
-            break;
-        case 7:
-            button(SDL_CONTROLLER_BUTTON_X, false);
-            break;
-        case 8:
-            axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
-            break;
-        case 9:
-            axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
-            break;
-        case 10:
-            button(SDL_CONTROLLER_BUTTON_START, true);
-            break;
-        case 11:
-            button(SDL_CONTROLLER_BUTTON_START, false);
-            break;
-        case 14:
-            tap(SDL_SCANCODE_F12, SDLK_F12);
-            break;
-        case 16:
-            button(SDL_CONTROLLER_BUTTON_BACK, true);
-            break;
-        default:
-            break;
-    }
-}
+constexpr Step polycast_steps[] = {
+    {3, Act::press, SDL_CONTROLLER_BUTTON_A},
+    {5, Act::release, SDL_CONTROLLER_BUTTON_A},
+    {6, Act::press, SDL_CONTROLLER_BUTTON_X},
+    {7, Act::release, SDL_CONTROLLER_BUTTON_X},
+    {8, Act::push, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767},
+    {9, Act::push, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0},
+    {10, Act::press, SDL_CONTROLLER_BUTTON_START},
+    {11, Act::release, SDL_CONTROLLER_BUTTON_START},
+    {14, Act::tap, SDL_SCANCODE_F12},
+    {16, Act::press, SDL_CONTROLLER_BUTTON_BACK},
+};
 
 template <typename State>
 int play(const graphics::ProgramInfo& info, void (*start_up)(State&), bool (*frame)(State&),
-         void (*step)(long), long last_frame) {
+         std::span<const Step> steps, long last_frame) {
     char name[] = "window_gamepad";
     char* argv[] = {name, nullptr};
     const char* operand = nullptr;
@@ -218,7 +176,11 @@ int play(const graphics::ProgramInfo& info, void (*start_up)(State&), bool (*fra
                        nullptr);
     start_up(*state);
     for (long n = 1; n <= last_frame; ++n) {
-        step(n);
+        for (const std::span<const Step> table : {std::span<const Step>(start), steps}) {
+            for (const Step& s : table) {
+                if (s.frame == n) act(s);
+            }
+        }
         if (!frame(*state)) {
             std::printf("ended at frame %ld\n", n);
             break;
@@ -234,13 +196,14 @@ int main(int argc, char** argv) {
     // The test's window may not have the focus: the controller counts anyway.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (argc == 2 && std::strcmp(argv[1], "blockcast") == 0) {
-        return play(blockcast::info, blockcast::start_up, blockcast::frame, blockcast_step, 58);
+        return play(blockcast::info, blockcast::start_up, blockcast::frame, blockcast_steps, 58);
     }
     if (argc == 2 && std::strcmp(argv[1], "polycast") == 0) {
-        return play(polycast::info, polycast::start_up, polycast::frame, polycast_step, 30);
+        return play(polycast::info, polycast::start_up, polycast::frame, polycast_steps, 30);
     }
     if (argc == 2 && std::strcmp(argv[1], "voxelmouse") == 0) {
-        return play(voxelmouse::info, voxelmouse::start_up, voxelmouse::frame, voxelmouse_step, 40);
+        return play(voxelmouse::info, voxelmouse::start_up, voxelmouse::frame, voxelmouse_steps,
+                    40);
     }
     std::fprintf(stderr, "usage: window_gamepad blockcast | polycast | voxelmouse\n");
     return 2;
