@@ -109,11 +109,9 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, const 
 // sample (or the backdrop, or the sky) painted each stretch.
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const TracedRay& r = trace.rays[static_cast<std::size_t>(ray_of(trace, x))];
-    const int size = canvas.size;
-    const int panel_left = size - graphics::plan::side_view_width;
-    const int strip_left = size - 30, strip_right = size - 8;
-    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
-    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
+    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, 240);
+    const int size = panel.size;
+    const int strip_left = panel.strip_left, strip_right = panel.strip_right;
     // Block row y is the picture's pixel rows 2y..2y + 2, of its 480.
     const auto row_y = [&](int row) { return row * size / 240; };
     const auto stretch = [&](int y1, int y2, std::uint32_t c) {
@@ -126,7 +124,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     stretch(r.sky_y1, r.sky_y2, rgb(sky_colour));
     stretch(r.back_y1, r.back_y2, rgb(r.wall_colour));
     char line[64];
-    const int label_x = strip_left - 6;
+    const int label_x = panel.label_right;
     int painted = 0;
     int last_label = -1000;  // the labels keep clear of each other
     for (int k = 0; k < r.count; ++k) {
@@ -208,80 +206,54 @@ void draw(Canvas& canvas, const Settings& settings) {
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
-void add_pair(std::string& out, long a, long b) {
-    out += '[';
-    graphics::plan::json_int(out, a);
-    out += ',';
-    graphics::plan::json_int(out, b);
-    out += ']';
+// A pair of whole numbers, [a,b].
+void add_pair(graphics::plan::Json& json, const char* name, long a, long b) {
+    json.list(name).integer(nullptr, a).integer(nullptr, b).close();
 }
 
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"objectcast\",\"traced\":";
-    out += trace.traced ? "true" : "false";
-    if (!trace.traced) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "objectcast", trace.traced);
+    if (!json.traced()) return;
     const Viewer& v = trace.viewer;
-    out += ",\"viewer\":{\"x\":";
-    json_int(out, v.pos_x);
-    out += ",\"y\":";
-    json_int(out, v.pos_y);
-    out += ",\"heading\":";
-    json_int(out, v.heading);
-    out += ",\"eye_level\":";
-    json_int(out, v.eye_level);
-    out += ",\"horizon\":";
-    json_int(out, v.horizon);
-    out += ",\"column_step\":";
-    json_int(out, v.column_step);
-    out += ",\"ray_limit\":";
-    json_int(out, v.ray_limit);
-    out += "},\"cut\":";
-    out += trace.cut ? "true" : "false";
-    out += ",\"rays\":[\n";
+    json.object("viewer")
+        .integer("x", v.pos_x)
+        .integer("y", v.pos_y)
+        .integer("heading", v.heading)
+        .integer("eye_level", v.eye_level)
+        .integer("horizon", v.horizon)
+        .integer("column_step", v.column_step)
+        .integer("ray_limit", v.ray_limit)
+        .close();
+    json.boolean("cut", trace.cut).list("rays", true);
     for (int r = 0; r < trace.ray_count; ++r) {
         const TracedRay& ray = trace.rays[static_cast<std::size_t>(r)];
-        out += "{\"columns\":";
-        add_pair(out, ray.column, ray.right);
-        out += ",\"offset\":";
-        json_int(out, ray.offset);
-        out += ",\"step\":";
-        add_pair(out, ray.dx, ray.dy);
-        out += ",\"samples\":[";
+        json.object();
+        add_pair(json, "columns", ray.column, ray.right);
+        json.integer("offset", ray.offset);
+        add_pair(json, "step", ray.dx, ray.dy);
+        json.list("samples");
         for (int k = 0; k < ray.count; ++k) {
             const TracedSample& s = sample(trace, ray, k);
-            if (k > 0) out += ',';
-            out += "{\"at\":";
-            add_pair(out, s.x, s.y);
-            out += ",\"step\":";
-            json_int(out, s.step);
-            out += ",\"height\":";
-            json_int(out, s.height);
+            json.object();
+            add_pair(json, "at", s.x, s.y);
+            json.integer("step", s.step).integer("height", s.height);
             if (s.painted) {
-                out += ",\"rows\":";
-                add_pair(out, s.y1, s.y2);
-                out += ",\"colour\":";
-                json_int(out, s.colour);
+                add_pair(json, "rows", s.y1, s.y2);
+                json.integer("colour", s.colour);
             }
-            out += '}';
+            json.close();
         }
-        out += "],\"samples_cut\":";
-        out += ray.cut ? "true" : "false";
-        out += ",\"close\":\"";
-        out += ray.close == Close::wall ? "wall" : ray.close == Close::top ? "top" : "limit";
-        out += "\",\"sky\":";
-        add_pair(out, ray.sky_y1, ray.sky_y2);
-        out += ",\"backdrop\":";
-        add_pair(out, ray.back_y1, ray.back_y2);
-        out += ",\"backdrop_colour\":";
-        json_int(out, ray.wall_colour);
-        out += r + 1 < trace.ray_count ? "},\n" : "}\n";
+        json.close()
+            .boolean("samples_cut", ray.cut)
+            .text("close", ray.close == Close::wall  ? "wall"
+                           : ray.close == Close::top ? "top"
+                                                     : "limit");
+        add_pair(json, "sky", ray.sky_y1, ray.sky_y2);
+        add_pair(json, "backdrop", ray.back_y1, ray.back_y2);
+        json.integer("backdrop_colour", ray.wall_colour).close();
     }
-    out += "]}\n";
+    json.end();
 }
 
 }  // namespace

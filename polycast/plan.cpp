@@ -47,14 +47,12 @@ int cast_column_from(const Trace& trace, int x, int limit) {
 }
 
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
-    const int size = canvas.size;
-    const int panel_left = size - graphics::plan::side_view_width;
-    const int strip_left = size - 30, strip_right = size - 8;
-    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
-    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
     const int rows = trace.screen.max_y + 1;
+    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, rows);
+    const int size = panel.size;
+    const int strip_left = panel.strip_left, strip_right = panel.strip_right;
     const auto row_y = [&](double row) { return static_cast<int>(row * size / rows); };
-    const int label_x = strip_left - 6;
+    const int label_x = panel.label_right;
     const int step = graphics::plan::text_height + 2;
     char line[64];
     std::snprintf(line, sizeof line, "column %d", x);
@@ -135,8 +133,7 @@ void draw(Canvas& canvas, const Settings& settings) {
         const TracedColumn& c = trace.columns[static_cast<std::size_t>(settings.probe)];
         if (c.edge >= 0) {
             const Point hit = at(view, ray_end(trace, settings.probe));
-            canvas.line(eye, hit, colour::probe);
-            canvas.marker(hit, 3, colour::probe);
+            graphics::plan::probe_ray(canvas, eye, hit);
         }
     }
     canvas.marker(eye, 3, colour::viewer);
@@ -150,95 +147,60 @@ void draw(Canvas& canvas, const Settings& settings) {
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
-void add_point(std::string& out, polycast::Point p) {
-    out += '[';
-    graphics::plan::json_number(out, p.x);
-    out += ',';
-    graphics::plan::json_number(out, p.y);
-    out += ']';
-}
-
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
-    using graphics::plan::json_number;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"polycast\",\"traced\":";
-    out += trace.traced ? "true" : "false";
-    if (!trace.traced) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "polycast", trace.traced);
+    if (!json.traced()) return;
     const Room& room = trace.room;
-    out += ",\"room\":{\"sides\":";
-    json_int(out, room.side_count);
-    out += ",\"radius\":";
-    json_number(out, room.room_radius);
-    out += ",\"near\":";
-    json_number(out, room.near_distance);
-    out += ",\"wall_height\":";
-    json_number(out, room.wall_height);
-    out += ",\"pixel_step\":";
-    json_int(out, room.pixel_step);
-    out += ",\"angle\":";
-    json_number(out, room.room_angle);
-    out += "},\"screen\":{\"cx\":";
-    json_number(out, trace.screen.cx);
-    out += ",\"cy\":";
-    json_number(out, trace.screen.cy);
-    out += ",\"focal\":";
-    json_number(out, trace.screen.focal);
-    out += "},\"cut\":";
-    out += trace.cut ? "true" : "false";
-    out += ",\"edges\":[\n";
+    json.object("room")
+        .integer("sides", room.side_count)
+        .real("radius", room.room_radius)
+        .real("near", room.near_distance)
+        .real("wall_height", room.wall_height)
+        .integer("pixel_step", room.pixel_step)
+        .real("angle", room.room_angle)
+        .close();
+    json.object("screen")
+        .real("cx", trace.screen.cx)
+        .real("cy", trace.screen.cy)
+        .real("focal", trace.screen.focal)
+        .close();
+    json.boolean("cut", trace.cut).list("edges", true);
     for (int k = 0; k < trace.edge_count; ++k) {
         const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
-        out += "{\"a\":";
-        add_point(out, e.a);
-        out += ",\"b\":";
-        add_point(out, e.b);
-        out += ",\"visible\":";
-        out += e.visible ? "true" : "false";
+        json.object()
+            .point("a", e.a.x, e.a.y)
+            .point("b", e.b.x, e.b.y)
+            .boolean("visible", e.visible);
         if (e.visible) {
-            out += ",\"clipped\":[";
-            add_point(out, e.clipped.a);
-            out += ',';
-            add_point(out, e.clipped.b);
-            out += "],\"span\":[";
-            json_number(out, e.s1);
-            out += ',';
-            json_number(out, e.s2);
-            out += "],\"columns\":[";
-            json_int(out, e.first_x);
-            out += ',';
-            json_int(out, e.last_x);
-            out += "],\"drawn\":";
-            json_int(out, e.drawn);
+            json.list("clipped")
+                .point(nullptr, e.clipped.a.x, e.clipped.a.y)
+                .point(nullptr, e.clipped.b.x, e.clipped.b.y)
+                .close()
+                .point("span", e.s1, e.s2)
+                .list("columns")
+                .integer(nullptr, e.first_x)
+                .integer(nullptr, e.last_x)
+                .close()
+                .integer("drawn", e.drawn);
         }
-        out += k + 1 < trace.edge_count ? "},\n" : "}\n";
+        json.close();
     }
-    out += "],\"columns\":[\n";
-    bool first = true;
+    // Only the columns a wall covered.
+    json.close().list("columns", true);
     const int width = std::min(trace.screen.max_x + 1, Trace::max_columns);
     for (int x = 0; x < width; ++x) {
         const TracedColumn& c = trace.columns[static_cast<std::size_t>(x)];
         if (c.edge < 0) continue;
-        out += first ? "" : ",\n";
-        first = false;
-        out += "{\"column\":";
-        json_int(out, x);
-        out += ",\"edge\":";
-        json_int(out, c.edge);
-        out += ",\"t\":";
-        json_number(out, c.t);
-        out += ",\"u\":";
-        json_number(out, c.u);
-        out += ",\"rows\":[";
-        json_number(out, c.top);
-        out += ',';
-        json_number(out, c.bottom);
-        out += "]}";
+        json.object()
+            .integer("column", x)
+            .integer("edge", c.edge)
+            .real("t", c.t)
+            .real("u", c.u)
+            .point("rows", c.top, c.bottom)
+            .close();
     }
-    out += "\n]}\n";
+    json.end();
 }
 
 }  // namespace

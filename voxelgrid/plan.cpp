@@ -60,14 +60,12 @@ const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
 
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-    const int size = canvas.size;
-    const int panel_left = size - graphics::plan::side_view_width;
-    const int strip_left = size - 30, strip_right = size - 8;
-    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
-    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
+    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, 240);
+    const int size = panel.size;
+    const int strip_left = panel.strip_left, strip_right = panel.strip_right;
     // Big-pixel row y is the picture's pixel rows 2y, 2y + 1 of its 480.
     const auto row_y = [&](int row) { return row * size / 240; };
-    const int label_x = strip_left - 6;
+    const int label_x = panel.label_right;
     const int step = graphics::plan::text_height + 2;
     char line[64];
     int painters = 0;
@@ -151,62 +149,35 @@ void draw(Canvas& canvas, const Settings& settings) {
 }
 
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
-    using graphics::plan::json_number;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"voxelgrid\",\"traced\":";
-    out += trace.traced ? "true" : "false";
-    if (!trace.traced) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "voxelgrid", trace.traced);
+    if (!json.traced()) return;
     const Viewer& v = trace.viewer;
-    out += ",\"viewer\":{\"x\":";
-    json_number(out, v.pos_x);
-    out += ",\"y\":";
-    json_number(out, v.pos_y);
-    out += ",\"angle\":";
-    json_number(out, v.view_angle);
-    out += ",\"eye_level\":";
-    json_number(out, v.eye_level);
-    out += "},\"cut\":";
-    out += trace.cut ? "true" : "false";
-    out += ",\"columns\":[\n";
+    json.object("viewer")
+        .real("x", v.pos_x)
+        .real("y", v.pos_y)
+        .real("angle", v.view_angle)
+        .real("eye_level", v.eye_level)
+        .close();
+    json.boolean("cut", trace.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        out += "{\"column\":";
-        json_int(out, x);
-        out += ",\"step\":[";
-        json_number(out, c.dir_x);
-        out += ',';
-        json_number(out, c.dir_y);
-        out += "],\"samples\":[";
+        json.object().integer("column", x).point("step", c.dir_x, c.dir_y).list("samples");
         for (int k = 0; k < c.count; ++k) {
             const TracedSample& s = sample(trace, c, k);
-            if (k > 0) out += ',';
-            out += '[';
-            json_number(out, s.x);
-            out += ',';
-            json_number(out, s.y);
-            out += ',';
-            json_number(out, s.z);
-            out += ',';
-            json_int(out, s.level);
-            out += ',';
-            json_int(out, s.colour);
-            out += ',';
-            json_int(out, s.first_row);
-            out += ',';
-            json_int(out, s.painted);
-            out += ']';
+            json.list()
+                .real(nullptr, s.x)
+                .real(nullptr, s.y)
+                .real(nullptr, s.z)
+                .integer(nullptr, s.level)
+                .integer(nullptr, s.colour)
+                .integer(nullptr, s.first_row)
+                .integer(nullptr, s.painted)
+                .close();
         }
-        out += "],\"samples_cut\":";
-        out += c.cut ? "true" : "false";
-        out += ",\"sky_rows\":";
-        json_int(out, c.sky_rows);
-        out += x + 1 < columns ? "},\n" : "}\n";
+        json.close().boolean("samples_cut", c.cut).integer("sky_rows", c.sky_rows).close();
     }
-    out += "]}\n";
+    json.end();
 }
 
 }  // namespace
