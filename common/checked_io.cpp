@@ -54,6 +54,16 @@ bool read_to_end(int fd, std::size_t max_bytes, std::string& text, std::string& 
     return true;
 }
 
+// What the file at path is, before opening it; false, with the result and the
+// reason to give, when there is no such file or no answer.
+bool look_up(const std::string& path, struct stat& info, ReadResult& failed, std::string& reason) {
+    if (::stat(path.c_str(), &info) == 0) return true;
+    const int error = errno;
+    failed = error == ENOENT ? ReadResult::missing : ReadResult::unreadable;
+    reason = error == ENOENT ? "does not exist" : "cannot be read: " + cause(error);
+    return false;
+}
+
 }  // namespace
 
 std::string temporary_name(const std::string& path, std::size_t name_max) {
@@ -75,14 +85,7 @@ ReadResult read_regular_file(const std::string& path, std::size_t max_bytes, std
     // Look before opening: opening a FIFO waits for a writer, and opening a
     // device can act on it.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
-            reason = "does not exist";
-            return ReadResult::missing;
-        }
-        reason = "cannot be read: " + cause(errno);
-        return ReadResult::unreadable;
-    }
+    if (ReadResult failed{}; !look_up(path, info, failed, reason)) return failed;
     if (S_ISDIR(info.st_mode)) {
         reason = "is a directory, not a file";
         return ReadResult::unreadable;
@@ -131,14 +134,7 @@ ReadResult read_input_file(const std::string& path, std::size_t max_bytes, std::
                                                                   : ReadResult::unreadable;
     }
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
-            reason = "does not exist";
-            return ReadResult::missing;
-        }
-        reason = "cannot be read: " + cause(errno);
-        return ReadResult::unreadable;
-    }
+    if (ReadResult failed{}; !look_up(path, info, failed, reason)) return failed;
     if (const char* refused = refused_kind(info.st_mode); refused != nullptr) {
         reason = refused;
         return ReadResult::unreadable;
