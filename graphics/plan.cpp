@@ -29,7 +29,7 @@ Settings settings;
 namespace {
 
 const Program* program = nullptr;
-bool capturing = false;
+bool capturing = false, capturing_trace = false;
 bool has_capture = false;
 std::string trace_text;
 
@@ -248,15 +248,19 @@ void write_trace(std::string& out) {
     if (program != nullptr) program->write_trace(out);
 }
 
-void capture_each_present(bool on) {
+void capture_each_present(bool on, bool with_trace) {
     capturing = on;
-    if (on) has_capture = false;
+    capturing_trace = on && with_trace;
+    if (on) {
+        has_capture = false;
+        trace_text.clear();
+    }
 }
 
 void presented() {
     if (!capturing || program == nullptr) return;
     draw(graphics::canvas.height);
-    write_trace(trace_text);
+    if (capturing_trace) write_trace(trace_text);
     has_capture = true;
 }
 

@@ -142,8 +142,10 @@ void draw(int size);
 // The followed program's trace as JSON into out (cleared first).
 void write_trace(std::string& out);
 // castrun: keep the plan and the trace of every page shown (the last one
-// survives the run's end). Off by default.
-void capture_each_present(bool on);
+// survives the run's end); the trace only when it is to be written, as a
+// trace of voxelmouse's 205,000 samples takes longer to write than its
+// frame to draw. Off by default.
+void capture_each_present(bool on, bool with_trace = true);
 void presented();
 const std::string& captured_trace();
 bool captured();

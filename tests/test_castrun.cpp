@@ -448,6 +448,33 @@ TEST(Castrun, WritesTheShownPageAsAnRgbPng) {
     EXPECT_NE(r.err.find("cannot write"), std::string::npos);
 }
 
+// --trace writes the trace of the page shown at the end, alone or beside a
+// plan (which keeps a trace only when one is to be written).
+TEST(Castrun, WritesTheTraceOfTheShownPage) {
+    const fs::path alone = temp_file("alone.json"), both = temp_file("both.json");
+    const fs::path plan = temp_file("plan.png");
+    const std::vector<std::string> run = {"voxelgrid", "--frames", "2", "--seed", "1"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = run;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return harness::castrun(args);
+    };
+    ASSERT_EQ(with({"--trace", alone.string()}).status, 0);
+    ASSERT_EQ(with({"--plan", plan.string(), "--trace", both.string()}).status, 0);
+    auto text = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string trace = text(alone);
+    EXPECT_EQ(trace.rfind("{\"program\":\"voxelgrid\",\"traced\":true,", 0), 0u)
+        << trace.substr(0, 80);
+    EXPECT_EQ(trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 3)), "]}\n");
+    EXPECT_EQ(text(both), trace);
+    fs::remove(alone);
+    fs::remove(both);
+    fs::remove(plan);
+}
+
 TEST(Castrun, TheSameSeedGivesTheSamePicture) {
     const fs::path a = temp_file("a.png"), b = temp_file("b.png"), c = temp_file("c.png");
     harness::castrun({"blockcast", "--frames", "2", "--seed", "9", "--png", a.string()});

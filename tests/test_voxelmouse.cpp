@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "graphics/memory_backend.h"
 #include "harness.h"
 #include "voxelgrid/voxelgrid.h"
+#include "voxelmouse/trace.h"
 #include "voxelmouse/voxelmouse.h"
 
 namespace {
@@ -253,6 +255,80 @@ TEST_F(Voxelmouse, AColumnThatWouldNeverRiseEndsAtTheTopEdge) {
     for (int y = 0; y < 599; ++y) ASSERT_EQ(page_pixel(0, 0, y), 32u) << "row " << y;
     EXPECT_EQ(page_pixel(0, 0, 599), 0u);
     EXPECT_NEAR(state.viewer.eye_level, 48 - 29.95, 1e-9);
+}
+
+// Real views, one closing columns at the top edge: the trace changes no
+// pixel; each column's painted rows are its painting samples' counts, stacked
+// upward from row 598 in march order in the samples' colours, each painter
+// under the terrain; a column ends at the far limit after 257 samples, or at
+// the top edge, and the rows above keep the cleared page.
+TEST_F(Voxelmouse, TheTraceCountsTheRowsEachSamplePainted) {
+    struct Case {
+        int pointer_y;
+        double x, y, eye_level, angle;
+    };
+    const Case cases[] = {
+        {300, 0, 0, 40, 0},     {260, 40.5, 10.25, 40, 1.3},        {450, 17, 50, 20, -2.1},
+        {0, 16.5, 48.5, 48, 0}, {120, -300.75, 911.5, -48, 100.05},
+    };
+    auto trace = std::make_unique<voxelmouse::Trace>();
+    std::vector<std::uint32_t> untraced(800 * 600);
+    bool closed_at_top = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pointer row " << c.pointer_y << " at " << c.x << ", "
+                                        << c.y << " eye " << c.eye_level);
+        graphics::memory::move_mouse(400, c.pointer_y, 0);
+        state.viewer = {
+            .pos_x = c.x, .pos_y = c.y, .view_angle = c.angle, .eye_level = c.eye_level};
+        const voxelmouse::FrameValues f = voxelmouse::read_pointer();
+        const int page = graphics::canvas.draw_page;
+        fill_draw_page(sentinel);
+        voxelmouse::render_view(state.world, state.viewer, f);
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) untraced[y * 800 + x] = page_pixel(page, x, y);
+        }
+        fill_draw_page(sentinel);
+        voxelmouse::render_view(state.world, state.viewer, f, trace.get());
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                ASSERT_EQ(page_pixel(page, x, y), untraced[y * 800 + x]) << x << ", " << y;
+            }
+        }
+        ASSERT_TRUE(trace->traced);
+        EXPECT_FALSE(trace->cut);
+        ASSERT_EQ(trace->columns, 799);
+        for (int x = 0; x < 799; ++x) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            const voxelmouse::TracedColumn& col = trace->column[static_cast<std::size_t>(x)];
+            int row = 598;
+            for (int k = 0; k < col.count; ++k) {
+                const voxelmouse::TracedSample& s =
+                    trace->samples[static_cast<std::size_t>(col.first + k)];
+                ASSERT_EQ(s.first_row, row) << "step " << k;
+                ASSERT_NEAR(s.x, c.x + (k + 1) * col.dir_x, 1e-9);
+                ASSERT_NEAR(s.y, c.y + (k + 1) * col.dir_y, 1e-9);
+                const int cx = common::near_cell(s.x), cy = common::near_cell(s.y);
+                ASSERT_EQ(s.level, state.world.height_map[cx][cy]);
+                ASSERT_EQ(s.colour, state.world.colour_map[cx][cy]);
+                if (s.painted > 0) {
+                    ASSERT_GT(s.z, s.level) << "step " << k;
+                }
+                for (int n = 0; n < s.painted; ++n, --row) {
+                    ASSERT_EQ(page_pixel(page, x, row), s.colour) << "row " << row;
+                }
+            }
+            if (col.close == voxelmouse::Close::top) {
+                closed_at_top = true;
+                ASSERT_EQ(row, -1);
+                ASSERT_LE(col.count, 257);
+            } else {
+                ASSERT_EQ(col.count, 257);
+            }
+            ASSERT_EQ(col.background_rows, row + 1);
+            for (; row >= 0; --row) ASSERT_EQ(page_pixel(page, x, row), sentinel) << "row " << row;
+        }
+    }
+    EXPECT_TRUE(closed_at_top) << "no case reached the top edge";
 }
 
 // The position is never wrapped. Far out, where a ray step no longer moves the

@@ -7,6 +7,7 @@
 
 #include "common/common.h"
 #include "graphics/window.h"
+#include "voxelmouse/trace.h"
 #include "voxelmouse/voxelmouse.h"
 
 namespace voxelmouse {
@@ -43,9 +44,9 @@ Sample sample_at(const World& world, double ray_x, double ray_y) {
 // and so the test of the next step does not wait for the lookup after the
 // loop of pixels ends. The samples, and every sum, are those of the plain
 // march.
-template <int (*cell_of)(double)>
+template <int (*cell_of)(double), class Sink>
 void march_with_lagging_lift(const World& world, const Viewer& viewer, const FrameValues& f,
-                             int column, double dir_x, double dir_y) {
+                             int column, double dir_x, double dir_y, Sink& trace) {
     const double pixel_slope = f.pixel_slope;
     double ray_x = viewer.pos_x;
     double ray_y = viewer.pos_y;
@@ -59,11 +60,13 @@ void march_with_lagging_lift(const World& world, const Viewer& viewer, const Fra
     while (row_drop <= f.far_limit) {
         ray_z += ray_slope;
         const Sample here = next;
+        trace.sample(ray_x, ray_y, ray_z, here.level, here.colour, row);
         ray_x += dir_x;
         ray_y += dir_y;
         next = sample_at<cell_of>(world, ray_x, ray_y);
         while (ray_z > here.level) {  // the sample lies below the surface
             graphics::plot_pixel(column, row, here.colour);
+            trace.paint();
             row -= 1;
             ray_slope -= pixel_slope;
             ray_z -= row_drop;
@@ -71,15 +74,29 @@ void march_with_lagging_lift(const World& world, const Viewer& viewer, const Fra
             // This also ends the loop at the first step, where row_drop is
             // still 0 and would lift nothing: with the eye low and the view
             // steep, a first sample below a dome top would never rise.
-            if (row < 0) return;
+            if (row < 0) {
+                trace.end(row, Close::top);
+                return;
+            }
         }
         row_drop += pixel_slope;
     }
+    trace.end(row, Close::limit);
 }
 
-}  // namespace
+// The trace points when nobody looks: each compiles to nothing, so the
+// renderer below is the same machine code as with no trace at all.
+struct NoTrace {
+    void start(const World&, const Viewer&, const FrameValues&) {}
+    void march(int, double, double) {}
+    void sample(double, double, double, double, std::uint32_t, int) {}
+    void paint() {}
+    void end(int, Close) {}
+};
 
-void render_view(const World& world, const Viewer& viewer, const FrameValues& f) {
+template <class Sink>
+void render(const World& world, const Viewer& viewer, const FrameValues& f, Sink& trace) {
+    trace.start(world, viewer, f);
     const double c = std::cos(viewer.view_angle);
     const double s = std::sin(viewer.view_angle);
     // Column k advances by (c, s) + (1 - k * pixel_slope) (s, -c) per step:
@@ -90,14 +107,35 @@ void render_view(const World& world, const Viewer& viewer, const FrameValues& f)
     const double dir_y_step = f.pixel_slope * c;
     const bool near = std::fabs(viewer.pos_x) < far_out && std::fabs(viewer.pos_y) < far_out;
     for (int column = 0; column < f.max_x; ++column) {  // the last pixel column is never painted
+        trace.march(column, dir_x, dir_y);
         if (near) {
-            march_with_lagging_lift<common::near_cell>(world, viewer, f, column, dir_x, dir_y);
+            march_with_lagging_lift<common::near_cell>(world, viewer, f, column, dir_x, dir_y,
+                                                       trace);
         } else {
-            march_with_lagging_lift<common::truncated_cell>(world, viewer, f, column, dir_x, dir_y);
+            march_with_lagging_lift<common::truncated_cell>(world, viewer, f, column, dir_x, dir_y,
+                                                            trace);
         }
         dir_x += dir_x_step;
         dir_y += dir_y_step;
     }
+}
+
+// The traced frame kept out of line, so that the frame loop around the
+// untraced one stays as it was with no trace at all.
+[[gnu::noinline]] void render_traced(const World& world, const Viewer& viewer, const FrameValues& f,
+                                     Trace& trace) {
+    render(world, viewer, f, trace);
+}
+
+}  // namespace
+
+void render_view(const World& world, const Viewer& viewer, const FrameValues& f, Trace* trace) {
+    if (trace != nullptr) {
+        render_traced(world, viewer, f, *trace);
+        return;
+    }
+    NoTrace none;
+    render(world, viewer, f, none);
 }
 
 }  // namespace voxelmouse

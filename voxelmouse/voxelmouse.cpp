@@ -13,6 +13,7 @@
 
 #include "common/common.h"
 #include "graphics/window.h"
+#include "voxelmouse/trace.h"
 
 namespace voxelmouse {
 
@@ -39,6 +40,7 @@ const graphics::ProgramInfo info = {
         "The same terrain at full resolution, steered by the mouse alone; it stands still until "
         "the mouse first moves in the window.",
     .controls = controls,
+    .plan = &plan_program,
 };
 
 namespace {
@@ -99,13 +101,15 @@ void start_up(State& state) {
     state.draw_page = 0;
     build_maps(state.world);
     state.viewer = Viewer{};
+    frame_trace().traced = false;  // nothing traced of this world yet
 }
 
 bool frame(State& state) {
     common::flip_and_clear(state.draw_page);
     graphics::pump_events();
     state.frame = read_pointer();
-    render_view(state.world, state.viewer, state.frame);
+    render_view(state.world, state.viewer, state.frame,
+                graphics::tracing() ? &frame_trace() : nullptr);
     if (state.frame.pointer_seen) {  // no drive, eye change or turn before the first mouse event
         move_or_shift_eye(state.viewer, state.frame);
         turn(state.viewer, state.frame);

@@ -57,9 +57,13 @@ bool frame(State& state);
 // Reads the pointer and derives this frame's values from it; before the
 // first mouse event the pointer is taken to be at (400, 300).
 FrameValues read_pointer();
+struct Trace;  // voxelmouse/trace.h: what a frame's marches did, for the plan
+
 // Paints the terrain into the drawing page, pixel columns 0..max_x - 1 and
-// rows up to max_y - 1; the rest keeps what the page held.
-void render_view(const World& world, const Viewer& viewer, const FrameValues& frame);
+// rows up to max_y - 1; the rest keeps what the page held. With a trace,
+// also records there what each column's march did.
+void render_view(const World& world, const Viewer& viewer, const FrameValues& frame,
+                 Trace* trace = nullptr);
 // Its title, what it shows and its controls: --help prints them, F1 shows
 // the controls over the window.
 extern const graphics::ProgramInfo info;

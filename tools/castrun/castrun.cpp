@@ -319,7 +319,7 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     graphics::plan::follow(planning ? plan : nullptr);
     graphics::plan::settings = {.every = options.every, .probe = options.probe};
     graphics::plan::look(planning);
-    graphics::plan::capture_each_present(planning);
+    graphics::plan::capture_each_present(planning, !options.trace_path.empty());
     graphics::memory::start_run(script, frames);
     graphics::memory::record_pump_times(options.bench ? &marks : nullptr);
     bool ended_by_itself = true;

@@ -1,0 +1,264 @@
+// voxelmouse's plan: the height map from above in the terrain's colours, the
+// march of every Nth column to its last sample, the samples that painted
+// rows marked; the probe's column from the side, which sample painted which
+// pixel rows as the covered part rose, and how far ahead each lay.
+#include <cmath>
+#include <cstdio>
+
+#include "common/common.h"
+#include "graphics/canvas.h"
+#include "graphics/plan.h"
+#include "voxelmouse/trace.h"
+#include "voxelmouse/voxelmouse.h"
+
+namespace voxelmouse {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+// A march takes 257 steps, each one unit further along the heading and up to
+// as far to the side: the plan spans most of the fan, its centre well out.
+constexpr double units_across = 440;
+constexpr double ahead = 150;
+
+std::uint32_t rgb(std::uint8_t index) {
+    const graphics::Rgb c = graphics::canvas.palette[index];
+    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+}
+
+// The terrain's colour at half strength, so that the rays and the dots over
+// its pale floor stand out.
+std::uint32_t dimmed(std::uint8_t index) {
+    const graphics::Rgb c = graphics::canvas.palette[index];
+    return static_cast<std::uint32_t>((c.r / 2) << 16 | (c.g / 2) << 8 | c.b / 2);
+}
+
+// The map repeats without end and the viewer is never wrapped: every cell
+// the plan shows, wrapped as the renderer wraps it.
+void draw_terrain(Canvas& canvas, const View& view, const World& w) {
+    const double left = std::floor(view.centre_x - view.middle.x / view.scale);
+    const double top = std::floor(view.centre_y - view.middle.y / view.scale);
+    const int cells = static_cast<int>(std::ceil(canvas.size / view.scale)) + 2;
+    for (int m = 0; m < cells; ++m) {
+        const double i = left + m;
+        const auto ci = static_cast<std::size_t>(common::truncated_cell(i));
+        for (int n = 0; n < cells; ++n) {
+            const double j = top + n;
+            const auto cj = static_cast<std::size_t>(common::truncated_cell(j));
+            const Point a = view.at(i, j), b = view.at(i + 1, j + 1);
+            canvas.fill_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                             static_cast<int>(std::lround(b.x)) - 1,
+                             static_cast<int>(std::lround(b.y)) - 1,
+                             dimmed(static_cast<std::uint8_t>(w.colour_map[ci][cj])));
+        }
+    }
+}
+
+const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
+    return trace.samples[static_cast<std::size_t>(c.first + k)];
+}
+
+// The probe's column from the side: each painting sample's stretch of pixel
+// rows in its colour, labelled with how far ahead it lay (one unit a step)
+// where there is room; the rows left as cleared framed above.
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    const int size = canvas.size;
+    const int panel_left = size - graphics::plan::side_view_width;
+    const int strip_left = size - 30, strip_right = size - 8;
+    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
+    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
+    const int rows = trace.frame.max_y + 1;
+    const auto row_y = [&](int row) { return row * size / rows; };
+    const int label_x = strip_left - 6;
+    const int step = graphics::plan::text_height + 2;
+    const int header_end = 4 + 5 * step;
+    char line[64];
+    int painters = 0;
+    int last_label = 1 << 20;
+    for (int k = 0; k < c.count; ++k) {
+        const TracedSample& s = sample(trace, c, k);
+        if (s.painted == 0) continue;
+        ++painters;
+        const int top = s.first_row - s.painted + 1;
+        canvas.fill_rect(strip_left, row_y(top), strip_right, row_y(s.first_row + 1) - 1,
+                         rgb(s.colour));
+        canvas.frame_rect(strip_left - 4, row_y(s.first_row), strip_left - 2, row_y(s.first_row),
+                          colour::text);
+        const int mid = (row_y(top) + row_y(s.first_row + 1)) / 2;
+        if (last_label - mid < step || mid - step / 2 < header_end) continue;
+        std::snprintf(line, sizeof line, "%d ahead: %d row%s", k + 1, s.painted,
+                      s.painted == 1 ? "" : "s");
+        canvas.text(label_x - 2, mid, line, colour::text, 2, 2);
+        last_label = mid;
+    }
+    if (c.background_rows > 0) {
+        canvas.frame_rect(strip_left, 0, strip_right, row_y(c.background_rows) - 1, colour::field);
+    }
+    std::snprintf(line, sizeof line, "column %d", x);
+    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    std::snprintf(line, sizeof line, "%d samples", c.count);
+    canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
+    std::snprintf(line, sizeof line, "%d painted", painters);
+    canvas.text(label_x, 4 + 2 * step, line, colour::dim_text, 2, 0);
+    if (c.close == Close::top) {
+        canvas.text(label_x, 4 + 3 * step, "painted to the top", colour::dim_text, 2, 0);
+    } else if (c.background_rows > 0) {
+        std::snprintf(line, sizeof line, "cleared: rows 0-%d", c.background_rows - 1);
+        canvas.text(label_x, 4 + 3 * step, line, colour::dim_text, 2, 0);
+    }
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced) {
+        canvas.label(8, 8, "voxelmouse: no frame traced yet", colour::text);
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    const double a = v.view_angle;
+    const View view =
+        graphics::plan::view_around(v.pos_x + ahead * std::cos(a), v.pos_y + ahead * std::sin(a),
+                                    units_across, canvas.size, settings.probe >= 0, true);
+    draw_terrain(canvas, view, *trace.world);
+    const Point eye = view.at(v.pos_x, v.pos_y);
+    const auto end_of = [&](const TracedColumn& c) {
+        const TracedSample& s = sample(trace, c, c.count - 1);
+        return view.at(s.x, s.y);
+    };
+    if (trace.columns > 0) {
+        for (const int x : {0, trace.columns - 1}) {
+            const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+            if (c.count > 0) canvas.line(eye, end_of(c), colour::field);
+        }
+    }
+    for (int x = 0; x < trace.columns; x += settings.every) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        if (c.count == 0) continue;
+        canvas.line(eye, end_of(c), colour::ray);
+        for (int k = 0; k < c.count; ++k) {
+            const TracedSample& s = sample(trace, c, k);
+            // A pixel each: a column paints from up to 257 samples.
+            if (s.painted > 0) canvas.marker(view.at(s.x, s.y), 0, colour::hit);
+        }
+    }
+    const int probe = settings.probe < trace.columns ? settings.probe : -1;
+    if (probe >= 0) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(probe)];
+        if (c.count > 0) {
+            canvas.line(eye, end_of(c), colour::probe);
+            for (int k = 0; k < c.count; ++k) {
+                const TracedSample& s = sample(trace, c, k);
+                canvas.marker(view.at(s.x, s.y), s.painted > 0 ? 2 : 0,
+                              s.painted > 0 ? colour::hit : colour::probe_step);
+            }
+        }
+    }
+    canvas.marker(eye, 3, colour::viewer);
+    char line[96];
+    std::snprintf(line, sizeof line, "terrain march: a ray every %d columns", settings.every);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "viewer at %.1f, %.1f, eye level %.1f", v.pos_x, v.pos_y,
+                  v.eye_level);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    canvas.label(6, 4 + 2 * (graphics::plan::text_height + 4), "dots: samples that painted rows",
+                 colour::dim_text);
+    if (trace.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    if (probe >= 0) draw_side_view(canvas, trace, probe);
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    using graphics::plan::json_number;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"voxelmouse\",\"traced\":";
+    out += trace.traced ? "true" : "false";
+    if (!trace.traced) {
+        out += "}\n";
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    const FrameValues& f = trace.frame;
+    out += ",\"viewer\":{\"x\":";
+    json_number(out, v.pos_x);
+    out += ",\"y\":";
+    json_number(out, v.pos_y);
+    out += ",\"angle\":";
+    json_number(out, v.view_angle);
+    out += ",\"eye_level\":";
+    json_number(out, v.eye_level);
+    out += "},\"frame\":{\"pointer_seen\":";
+    out += f.pointer_seen ? "true" : "false";
+    out += ",\"pointer\":[";
+    json_int(out, f.pointer_x);
+    out += ',';
+    json_int(out, f.pointer_y);
+    out += ',';
+    json_int(out, f.pointer_buttons);
+    out += "],\"max_x\":";
+    json_int(out, f.max_x);
+    out += ",\"max_y\":";
+    json_int(out, f.max_y);
+    out += ",\"pixel_slope\":";
+    json_number(out, f.pixel_slope);
+    out += ",\"far_limit\":";
+    json_number(out, f.far_limit);
+    out += ",\"start_slope\":";
+    json_number(out, f.start_slope);
+    out += "},\"cut\":";
+    out += trace.cut ? "true" : "false";
+    out += ",\"columns\":[\n";
+    for (int x = 0; x < trace.columns; ++x) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        out += "{\"column\":";
+        json_int(out, x);
+        out += ",\"step\":[";
+        json_number(out, c.dir_x);
+        out += ',';
+        json_number(out, c.dir_y);
+        out += "],\"samples\":[";
+        for (int k = 0; k < c.count; ++k) {
+            const TracedSample& s = sample(trace, c, k);
+            if (k > 0) out += ',';
+            out += '[';
+            json_number(out, s.x);
+            out += ',';
+            json_number(out, s.y);
+            out += ',';
+            json_number(out, s.z);
+            out += ',';
+            json_int(out, s.level);
+            out += ',';
+            json_int(out, s.colour);
+            out += ',';
+            json_int(out, s.first_row);
+            out += ',';
+            json_int(out, s.painted);
+            out += ']';
+        }
+        out += "],\"samples_cut\":";
+        out += c.cut ? "true" : "false";
+        out += ",\"close\":";
+        out += c.close == Close::top ? "\"top\"" : "\"limit\"";
+        out += ",\"background_rows\":";
+        json_int(out, c.background_rows);
+        out += x + 1 < trace.columns ? "},\n" : "}\n";
+    }
+    out += "]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {Trace::max_columns, draw, write_trace};
+
+}  // namespace voxelmouse
