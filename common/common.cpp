@@ -10,19 +10,6 @@ double round_half_even(double v) {
     return std::nearbyint(v);
 }
 
-std::int16_t to_int16(std::int32_t v) {
-    return static_cast<std::int16_t>(v);
-}
-
-// The window's coordinates are 16-bit: each wraps as a 16-bit field does.
-// 2x + 2 wrapped is x1 + 2 wrapped; written so, the window layer sees that
-// the square is 3 x 3 without a subtraction.
-void plot_block(std::int32_t x, std::int32_t y, std::uint8_t colour) {
-    graphics::set_fill(1, colour);
-    const std::int16_t x1 = to_int16(2 * x), y1 = to_int16(2 * y);
-    graphics::fill_rect(x1, y1, to_int16(x1 + 2), to_int16(y1 + 2));
-}
-
 void flip_pages(int& draw_page) {
     graphics::set_draw_page(draw_page);
     draw_page = 1 - draw_page;

@@ -5,20 +5,36 @@
 #include <cstdint>
 #include <tuple>
 
+#include "graphics/window.h"
+
 namespace common {
 
 // Round(v): the nearest integer, ties to even (the default rounding mode).
 double round_half_even(double v);
 
 // A 16-bit field: the value wraps as the field does (well defined in C++20).
-std::int16_t to_int16(std::int32_t v);
+inline std::int16_t to_int16(std::int32_t v) {
+    return static_cast<std::int16_t>(v);
+}
 
 // One big pixel of the 320 x 240 logical screen: a solid fill in that palette
 // colour, then fill_rect(2x, 2y, 2x + 2, 2y + 2). The rectangle includes both
 // corners, so it covers 3 x 3 pixels; painting big pixels left to right and
 // top to bottom leaves each one visible as its 2 x 2 square. The pixel
 // coordinates are handed to the window as signed 16-bit values.
-void plot_block(std::int32_t x, std::int32_t y, std::uint8_t colour);
+//
+// Inline here, so that it is inlined into each renderer when that is
+// compiled: left to the link-time optimiser, whether a renderer got it
+// depended on how much of the whole program's inlining budget other code had
+// used first (with the plans in, bspcast's draw_node called it, 13 % slower).
+// The window's coordinates are 16-bit: each wraps as a 16-bit field does.
+// 2x + 2 wrapped is x1 + 2 wrapped; written so, the window layer sees that
+// the square is 3 x 3 without a subtraction.
+inline void plot_block(std::int32_t x, std::int32_t y, std::uint8_t colour) {
+    graphics::set_fill(1, colour);
+    const std::int16_t x1 = to_int16(2 * x), y1 = to_int16(2 * y);
+    graphics::fill_rect(x1, y1, to_int16(x1 + 2), to_int16(y1 + 2));
+}
 
 // The page flip every program makes with the same three calls: the drawing
 // page becomes draw_page, draw_page turns over to the other page, and that

@@ -44,9 +44,14 @@ Sample sample_at(const World& world, double ray_x, double ray_y) {
 // and so the test of the next step does not wait for the lookup after the
 // loop of pixels ends. The samples, and every sum, are those of the plain
 // march.
+//
+// Flattened: plot_pixel, from the window layer, is inlined into the march
+// whatever the link-time optimiser has left of the whole program's inlining
+// budget (with the plans in, it was called, 7 % slower).
 template <int (*cell_of)(double), class Sink>
-void march_with_lagging_lift(const World& world, const Viewer& viewer, const FrameValues& f,
-                             int column, double dir_x, double dir_y, Sink& trace) {
+[[gnu::flatten]] void march_with_lagging_lift(const World& world, const Viewer& viewer,
+                                              const FrameValues& f, int column, double dir_x,
+                                              double dir_y, Sink& trace) {
     const double pixel_slope = f.pixel_slope;
     double ray_x = viewer.pos_x;
     double ray_y = viewer.pos_y;
