@@ -73,14 +73,10 @@ const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
 // where there is room; the rows left as cleared framed above.
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-    const int size = canvas.size;
-    const int panel_left = size - graphics::plan::side_view_width;
-    const int strip_left = size - 30, strip_right = size - 8;
-    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
-    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
-    const int rows = trace.frame.max_y + 1;
-    const auto row_y = [&](int row) { return row * size / rows; };
-    const int label_x = strip_left - 6;
+    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, trace.frame.max_y + 1);
+    const int strip_left = panel.strip_left, strip_right = panel.strip_right;
+    const auto row_y = [&](int row) { return panel.y(row); };
+    const int label_x = panel.label_right;
     const int step = graphics::plan::text_height + 2;
     const int header_end = 4 + 5 * step;
     char line[64];
@@ -156,7 +152,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     if (probe >= 0) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(probe)];
         if (c.count > 0) {
-            canvas.line(eye, end_of(c), colour::probe);
+            graphics::plan::probe_ray(canvas, eye, end_of(c));
             for (int k = 0; k < c.count; ++k) {
                 const TracedSample& s = sample(trace, c, k);
                 canvas.marker(view.at(s.x, s.y), s.painted > 0 ? 2 : 0,
@@ -178,83 +174,53 @@ void draw(Canvas& canvas, const Settings& settings) {
 }
 
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
-    using graphics::plan::json_number;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"voxelmouse\",\"traced\":";
-    out += trace.traced ? "true" : "false";
-    if (!trace.traced) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "voxelmouse", trace.traced);
+    if (!json.traced()) return;
     const Viewer& v = trace.viewer;
     const FrameValues& f = trace.frame;
-    out += ",\"viewer\":{\"x\":";
-    json_number(out, v.pos_x);
-    out += ",\"y\":";
-    json_number(out, v.pos_y);
-    out += ",\"angle\":";
-    json_number(out, v.view_angle);
-    out += ",\"eye_level\":";
-    json_number(out, v.eye_level);
-    out += "},\"frame\":{\"pointer_seen\":";
-    out += f.pointer_seen ? "true" : "false";
-    out += ",\"pointer\":[";
-    json_int(out, f.pointer_x);
-    out += ',';
-    json_int(out, f.pointer_y);
-    out += ',';
-    json_int(out, f.pointer_buttons);
-    out += "],\"max_x\":";
-    json_int(out, f.max_x);
-    out += ",\"max_y\":";
-    json_int(out, f.max_y);
-    out += ",\"pixel_slope\":";
-    json_number(out, f.pixel_slope);
-    out += ",\"far_limit\":";
-    json_number(out, f.far_limit);
-    out += ",\"start_slope\":";
-    json_number(out, f.start_slope);
-    out += "},\"cut\":";
-    out += trace.cut ? "true" : "false";
-    out += ",\"columns\":[\n";
+    json.object("viewer")
+        .real("x", v.pos_x)
+        .real("y", v.pos_y)
+        .real("angle", v.view_angle)
+        .real("eye_level", v.eye_level)
+        .close();
+    json.object("frame")
+        .boolean("pointer_seen", f.pointer_seen)
+        .list("pointer")
+        .integer(nullptr, f.pointer_x)
+        .integer(nullptr, f.pointer_y)
+        .integer(nullptr, f.pointer_buttons)
+        .close()
+        .integer("max_x", f.max_x)
+        .integer("max_y", f.max_y)
+        .real("pixel_slope", f.pixel_slope)
+        .real("far_limit", f.far_limit)
+        .real("start_slope", f.start_slope)
+        .close();
+    json.boolean("cut", trace.cut).list("columns", true);
     for (int x = 0; x < trace.columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        out += "{\"column\":";
-        json_int(out, x);
-        out += ",\"step\":[";
-        json_number(out, c.dir_x);
-        out += ',';
-        json_number(out, c.dir_y);
-        out += "],\"samples\":[";
+        json.object().integer("column", x).point("step", c.dir_x, c.dir_y).list("samples");
         for (int k = 0; k < c.count; ++k) {
             const TracedSample& s = sample(trace, c, k);
-            if (k > 0) out += ',';
-            out += '[';
-            json_number(out, s.x);
-            out += ',';
-            json_number(out, s.y);
-            out += ',';
-            json_number(out, s.z);
-            out += ',';
-            json_int(out, s.level);
-            out += ',';
-            json_int(out, s.colour);
-            out += ',';
-            json_int(out, s.first_row);
-            out += ',';
-            json_int(out, s.painted);
-            out += ']';
+            json.list()
+                .real(nullptr, s.x)
+                .real(nullptr, s.y)
+                .real(nullptr, s.z)
+                .integer(nullptr, s.level)
+                .integer(nullptr, s.colour)
+                .integer(nullptr, s.first_row)
+                .integer(nullptr, s.painted)
+                .close();
         }
-        out += "],\"samples_cut\":";
-        out += c.cut ? "true" : "false";
-        out += ",\"close\":";
-        out += c.close == Close::top ? "\"top\"" : "\"limit\"";
-        out += ",\"background_rows\":";
-        json_int(out, c.background_rows);
-        out += x + 1 < trace.columns ? "},\n" : "}\n";
+        json.close()
+            .boolean("samples_cut", c.cut)
+            .text("close", c.close == Close::top ? "top" : "limit")
+            .integer("background_rows", c.background_rows)
+            .close();
     }
-    out += "]}\n";
+    json.end();
 }
 
 }  // namespace
