@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bspcast/trace.h"
 #include "common/common.h"
 #include "graphics/window.h"
 
@@ -44,6 +45,7 @@ const graphics::ProgramInfo info = {
     .controls = controls,
     .operand = "MAP",
     .operand_help = "the map to read (default: bigcastl.txt here, else the installed castle)",
+    .plan = &plan_program,
 };
 
 namespace {
@@ -313,13 +315,14 @@ void start_up(State& s, const char* map_path) {
     s.toggles_held = ToggleKeys{};
     s.first_frame = true;
     s.tables = ViewTables{};
+    frame_trace().map = nullptr;  // nothing traced of this map yet
 }
 
 bool frame(State& s) {
     head_bob(s);
     jump(s);
     if (s.redraw_state != nothing_changed) {
-        render_view(s.map, s.viewer, s.tables);
+        render_view(s.map, s.viewer, s.tables, graphics::tracing() ? &frame_trace() : nullptr);
         if (s.map_note[0] != '\0') say_over_the_view(s.map_note.data());
         common::flip_pages(s.draw_page);
     }

@@ -146,8 +146,11 @@ void move_viewer(const Map& map, Viewer& viewer, double ix, double iy);
 // Corrects the proposed step (dx, dy) against the walls.
 void collide(const Map& map, const Viewer& viewer, double& dx, double& dy);
 
-// Clears the drawing page and paints the walls back to front, then the overlay.
-void render_view(const Map& map, const Viewer& viewer, ViewTables& tables);
+struct Trace;  // bspcast/trace.h: what a frame's walls did, for the plan
+// Clears the drawing page and paints the walls back to front, then the
+// overlay; with a trace, also records there each wall's cuts, the drawing
+// order and the columns and rows each wall painted.
+void render_view(const Map& map, const Viewer& viewer, ViewTables& tables, Trace* trace = nullptr);
 // The steps of render_view, for tests.
 void transform_walls(const Map& map, const Viewer& viewer, ViewTables& tables);
 void project_walls(const Map& map, const Viewer& viewer, ViewTables& tables);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bspcast/bspcast.h"
+#include "bspcast/trace.h"
 #include "common/common.h"
 #include "graphics/window.h"
 
@@ -27,6 +28,19 @@ constexpr std::uint8_t overlay_colour = 31;
 // rather than converting an out-of-range real or looping over billions of
 // columns.
 constexpr double column_limit = 16383;
+
+// The trace points when nobody looks: each compiles to nothing.
+struct NoTrace {
+    void start(const Map&, const Viewer&) {}
+    void wall(int, const ViewWall&) {}
+    void near(double, double, double, double) {}
+    void far(double, double, double, double) {}
+    void sides(double, double, double, double, double, double) {}
+    void screen(double, double) {}
+    void node(int, int, bool) {}
+    void draw(int) {}
+    void paint(int, int, int) {}
+};
 
 // Where a wall lies once clipped: its two ends in view space and the heights
 // of its edges at those ends.
@@ -54,7 +68,8 @@ void cut_b(const ViewWall& v, double t, ViewWall& out, Ends& e) {
 
 // Near and far cuts: move only the depths and the parameters. False when the
 // wall lies wholly behind the near plane or beyond the far one.
-bool clip_depth(ViewWall& v, double& ya, double& yb) {
+template <class Sink>
+bool clip_depth(ViewWall& v, double& ya, double& yb, Sink& trace) {
     const double y1 = v.y1, y2 = v.y2;
     ya = y1;
     yb = y2;
@@ -66,6 +81,7 @@ bool clip_depth(ViewWall& v, double& ya, double& yb) {
         v.t2 = (-1 - y1) / (y2 - y1);
         yb = y1 + v.t2 * (y2 - y1);
     }
+    trace.near(v.t1, v.t2, ya, yb);
     if (ya < far_y) {
         if (yb < far_y) return false;
         v.t1 = (y1 + 600) / (y1 - y2);
@@ -74,6 +90,7 @@ bool clip_depth(ViewWall& v, double& ya, double& yb) {
         v.t2 = (-600 - y1) / (y2 - y1);
         yb = y1 + v.t2 * (y2 - y1);
     }
+    trace.far(v.t1, v.t2, ya, yb);
     return true;
 }
 
@@ -116,13 +133,15 @@ void clamp_right_end(ScreenWall& s) {
     if (std::trunc(s.sx2 + 0.5) >= screen_w) s.sx2 = screen_w - 1;
 }
 
-void project_wall(const Wall& wall, double eye_z, ViewWall& v, ScreenWall& s) {
+template <class Sink>
+void project_wall(const Wall& wall, double eye_z, ViewWall& v, ScreenWall& s, Sink& trace) {
     v.visible = false;
     double ya = 0, yb = 0;
-    if (!clip_depth(v, ya, yb)) return;
+    if (!clip_depth(v, ya, yb, trace)) return;
     Ends e{0, ya, 0, yb, wall.top1, wall.bottom1, wall.top2, wall.bottom2};
     lateral_ends(v, e);
     if (!clip_sides(v, e)) return;
+    trace.sides(v.t1, v.t2, e.xa, e.ya, e.xb, e.yb);
 
     double sa = column_of(e.xa, e.ya), sb = column_of(e.xb, e.yb);
     double top_a = row_of(e.ha_top, e.ya, eye_z), bottom_a = row_of(e.ha_bot, e.ya, eye_z);
@@ -142,6 +161,7 @@ void project_wall(const Wall& wall, double eye_z, ViewWall& v, ScreenWall& s) {
     s.top_step = (top_b - top_a) / n;
     s.bottom_step = (bottom_b - bottom_a) / n;
     clamp_right_end(s);
+    trace.screen(s.sx1, s.sx2);
 }
 
 // One row index from a projected edge. Rows beyond the view paint nothing
@@ -159,7 +179,8 @@ int row_index(double v) {
     return static_cast<int>(round_half_even(v));
 }
 
-void draw_wall(const Wall& wall, const ScreenWall& s, std::int16_t outline_mode) {
+template <class Sink>
+void draw_wall(const Wall& wall, const ScreenWall& s, std::int16_t outline_mode, Sink& trace) {
     const std::uint8_t c = palette_index(wall.colour);
     const double first_real = round_half_even(s.sx1), last_real = round_half_even(s.sx2);
     if (!(first_real >= -column_limit && first_real <= column_limit && last_real >= -column_limit &&
@@ -175,6 +196,7 @@ void draw_wall(const Wall& wall, const ScreenWall& s, std::int16_t outline_mode)
             const int ytop = v < 0 ? 0 : row_index(v);
             const int ybot = u >= screen_h ? screen_h : row_index(u);
             const int h = ybot - ytop;
+            trace.paint(col, ytop, h);
             const bool full = outline_mode == 0 || col == first || col == last;
             for (int j = 1; j <= h; ++j) {
                 if (full || j == 1 || j == h) plot_block(col, ytop + j, c);
@@ -188,18 +210,21 @@ void draw_wall(const Wall& wall, const ScreenWall& s, std::int16_t outline_mode)
 // Back to front: the side of the partition wall away from the viewer first.
 // The loader has made the links a tree of nodes that name loaded walls, so
 // the recursion is at most 100 deep.
-void draw_node(const Map& map, const Viewer& viewer, const ViewTables& tables, int k) {
+template <class Sink>
+void draw_node(const Map& map, const Viewer& viewer, const ViewTables& tables, int k, Sink& trace) {
     const BspNode& node = map.nodes[static_cast<std::size_t>(k)];
     const int w = node.wall_index;
     const bool on_left = viewer_on_left(tables, w);
+    trace.node(k, w, on_left);
     const int first = on_left ? node.right_child : node.left_child;
     const int second = on_left ? node.left_child : node.right_child;
-    if (first != 0) draw_node(map, viewer, tables, first);
+    if (first != 0) draw_node(map, viewer, tables, first, trace);
     if (tables.view_walls[static_cast<std::size_t>(w)].visible) {
+        trace.draw(w);
         draw_wall(map.walls[static_cast<std::size_t>(w)],
-                  tables.screen_walls[static_cast<std::size_t>(w)], viewer.outline_mode);
+                  tables.screen_walls[static_cast<std::size_t>(w)], viewer.outline_mode, trace);
     }
-    if (second != 0) draw_node(map, viewer, tables, second);
+    if (second != 0) draw_node(map, viewer, tables, second, trace);
 }
 
 // Window coordinates are 16-bit: a wall whose end lies farther from the viewer
@@ -223,6 +248,37 @@ void draw_map_overlay(const Map& map, const ViewTables& tables, std::uint8_t col
     }
 }
 
+template <class Sink>
+void project_all(const Map& map, const Viewer& viewer, ViewTables& tables, Sink& trace) {
+    for (int w = 0; w < map.wall_count; ++w) {
+        const auto i = static_cast<std::size_t>(w);
+        trace.wall(w, tables.view_walls[i]);
+        project_wall(map.walls[i], viewer.eye_z, tables.view_walls[i], tables.screen_walls[i],
+                     trace);
+    }
+}
+
+template <class Sink>
+void render(const Map& map, const Viewer& viewer, ViewTables& tables, Sink& trace) {
+    graphics::clear_page();
+    trace.start(map, viewer);
+    transform_walls(map, viewer, tables);
+    tables.map_walls = tables.view_walls;
+    project_all(map, viewer, tables, trace);
+    if (map.root != 0) draw_node(map, viewer, tables, map.root, trace);
+    if (viewer.show_map) {
+        plot_block(160, 100, overlay_colour);  // the viewer's marker
+        draw_map_overlay(map, tables, overlay_colour);
+    }
+}
+
+// The traced frame kept out of line: the untraced one then inlines as it
+// would with no trace at all.
+[[gnu::noinline]] void render_traced(const Map& map, const Viewer& viewer, ViewTables& tables,
+                                     Trace& trace) {
+    render(map, viewer, tables, trace);
+}
+
 }  // namespace
 
 void transform_walls(const Map& map, const Viewer& viewer, ViewTables& tables) {
@@ -244,10 +300,8 @@ void transform_walls(const Map& map, const Viewer& viewer, ViewTables& tables) {
 }
 
 void project_walls(const Map& map, const Viewer& viewer, ViewTables& tables) {
-    for (int w = 0; w < map.wall_count; ++w) {
-        const auto i = static_cast<std::size_t>(w);
-        project_wall(map.walls[i], viewer.eye_z, tables.view_walls[i], tables.screen_walls[i]);
-    }
+    NoTrace none;
+    project_all(map, viewer, tables, none);
 }
 
 // The viewer, at the origin, is on the wall's left when s < 0; on the line
@@ -258,16 +312,13 @@ bool viewer_on_left(const ViewTables& tables, int w) {
     return s < 0;
 }
 
-void render_view(const Map& map, const Viewer& viewer, ViewTables& tables) {
-    graphics::clear_page();
-    transform_walls(map, viewer, tables);
-    tables.map_walls = tables.view_walls;
-    project_walls(map, viewer, tables);
-    if (map.root != 0) draw_node(map, viewer, tables, map.root);
-    if (viewer.show_map) {
-        plot_block(160, 100, overlay_colour);  // the viewer's marker
-        draw_map_overlay(map, tables, overlay_colour);
+void render_view(const Map& map, const Viewer& viewer, ViewTables& tables, Trace* trace) {
+    if (trace != nullptr) {
+        render_traced(map, viewer, tables, *trace);
+        return;
     }
+    NoTrace none;
+    render(map, viewer, tables, none);
 }
 
 }  // namespace bspcast

@@ -209,6 +209,7 @@ void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stret
                          s.rgb);
         canvas.frame_rect(panel.strip_left - 4, panel.y(first), panel.strip_left - 2,
                           panel.y(first), colour::text);
+        if (s.label == nullptr) continue;  // a stretch too small to name
         const int middle = (panel.y(first) + panel.y(last + 1)) / 2;
         int y = std::max(next_label, middle - text_height);
         y = std::min(y, size - 2 * text_height - 6);

@@ -99,7 +99,8 @@ Panel side_panel(Canvas& canvas, int rows);
 
 // The probe's column from the side, in its panel: a strip of the view's
 // `rows` rows, each stretch in its colour, with its label (and a second line
-// of detail, or nullptr) beside it.
+// of detail, or nullptr) beside it; a stretch without a label is only
+// drawn.
 struct Stretch {
     int first_row = 0, last_row = -1;  // rows of the view, both included
     std::uint32_t rgb = 0;

@@ -1,6 +1,7 @@
 // bspcast: the renderer's clipping and painting.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "bspcast/bspcast.h"
+#include "bspcast/trace.h"
 #include "bspcast_fuzz_input.h"
 #include "bspcast_tests.h"
 #include "graphics/canvas.h"
@@ -260,6 +262,107 @@ TEST_F(BspRender, FuzzInputsReplay) {
         ++replayed;
     }
     EXPECT_GE(replayed, 2);
+}
+
+// The depth at which the line of sight of column x meets a wall in view
+// space, or NaN where it misses the part of the wall the map gives (or
+// meets it nearer than the near plane) or the
+// column lies within half a column of the wall's projected ends (there a
+// rounded column may show a wall its line of sight misses).
+double depth_at(const bspcast::TracedWall& w, int x) {
+    const double m = (x - 159) / 159.0;
+    const double dx = w.x2 - w.x1, dy = w.y2 - w.y1;
+    const double u = -(w.x1 + m * w.y1) / (dx + m * dy);
+    const bool inside = std::min(w.t1, w.t2) <= u && u <= std::max(w.t1, w.t2) && x > w.sx1 + 0.5 &&
+                        x < w.sx2 - 0.5;
+    const double depth = -(w.y1 + u * dy);
+    return inside && depth >= 1 ? depth : std::nan("");
+}
+
+// The castle seen from several places and headings: tracing moves no pixel;
+// in every column the walls were painted back to front (each one nearer than
+// those painted before it there); every traced run of rows is in the
+// picture in its wall's colour where no later wall covered it, and what no
+// run covers is black; each wall's columns are those it painted.
+TEST_F(BspRender, TheTraceAgreesWithThePicture) {
+    Map map;
+    ASSERT_TRUE(bspcast::load_map(map, CAST_SOURCE_DIR "/bspcast/bigcastl.txt"));
+    const auto page = [] {
+        std::vector<std::uint32_t> pixels;
+        for (int row = 0; row < 200; ++row) {
+            for (int col = 0; col < 320; ++col) pixels.push_back(block_at(col, row));
+        }
+        return pixels;
+    };
+    struct Place {
+        double x, y;
+    };
+    int compared = 0, ordered = 0;
+    for (const Place place :
+         {Place{map.pos_x, map.pos_y}, Place{0, 67}, Place{-40, -60}, Place{30, -150}}) {
+        for (std::int16_t angle = 0; angle < 360; angle += 40) {
+            SCOPED_TRACE(testing::Message() << place.x << ", " << place.y << " at " << angle);
+            viewer.pos_x = place.x;
+            viewer.pos_y = place.y;
+            viewer.view_angle = angle;
+            draw(map);
+            const auto before = page();
+            bspcast::Trace& trace = bspcast::frame_trace();
+            bspcast::render_view(map, viewer, tables, &trace);
+            ASSERT_TRUE(page() == before) << "tracing changed the picture";
+            ASSERT_FALSE(trace.cut);
+            // Back to front, column by column.
+            std::array<double, 318> nearest;
+            nearest.fill(1e300);
+            std::array<std::array<int, 174>, 318> owner;
+            for (auto& rows : owner) rows.fill(-1);
+            std::array<int, bspcast::max_walls> first, last;
+            first.fill(-1);
+            last.fill(-1);
+            for (int k = 0; k < trace.paint_count; ++k) {
+                const bspcast::TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+                const auto col = static_cast<std::size_t>(p.column);
+                const double depth =
+                    depth_at(trace.walls[static_cast<std::size_t>(p.wall)], p.column);
+                if (!std::isnan(depth)) {
+                    EXPECT_LE(depth, nearest[col] * (1 + 1e-6))
+                        << "wall " << p.wall << ", column " << col;
+                    nearest[col] = std::min(nearest[col], depth);
+                    ++ordered;
+                }
+                for (int row = p.first_row; row <= p.last_row; ++row)
+                    owner[col][static_cast<std::size_t>(row)] = p.wall;
+                auto& f = first[static_cast<std::size_t>(p.wall)];
+                if (f < 0) f = p.column;
+                last[static_cast<std::size_t>(p.wall)] = p.column;
+            }
+            // The rows each wall left on show, in its colour.
+            for (int col = 0; col < 318; ++col) {
+                for (int row = 1; row <= 172; ++row) {
+                    const int w =
+                        owner[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+                    const std::uint32_t expected =
+                        w < 0 ? 0
+                              : static_cast<std::uint8_t>(
+                                    map.walls[static_cast<std::size_t>(w)].colour + 15);
+                    ASSERT_EQ(block_at(col, row), expected) << "column " << col << ", row " << row;
+                    compared += w >= 0;
+                }
+            }
+            for (int w = 0; w < map.wall_count; ++w) {
+                const bspcast::TracedWall& tw = trace.walls[static_cast<std::size_t>(w)];
+                EXPECT_EQ(tw.first_column, first[static_cast<std::size_t>(w)]) << "wall " << w;
+                EXPECT_EQ(tw.last_column, last[static_cast<std::size_t>(w)]) << "wall " << w;
+                if (tw.first_column >= 0) {
+                    EXPECT_EQ(tw.stage, bspcast::Stage::visible);
+                    EXPECT_GE(tw.first_column, std::nearbyint(tw.sx1));
+                    EXPECT_LE(tw.last_column, std::nearbyint(tw.sx2));
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(ordered, 2000);
 }
 
 }  // namespace

@@ -2,16 +2,19 @@
 // walker driven frame by frame through scripts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/canvas.h"
 #include "graphics/memory_backend.h"
 #include "graphics/window.h"
 #include "harness.h"
+#include "voxelcave/trace.h"
 #include "voxelcave/voxelcave.h"
 
 namespace {
@@ -306,6 +309,84 @@ TEST_F(CaveTest, ColumnsCoverRowsZeroTo598AndNeverTheLastColumnOrRow) {
         for (int col = 0; col < 799; ++col) {
             ASSERT_NE(drawn(col, 0), 0u) << v.pos_x << ' ' << col;
             ASSERT_NE(drawn(col, 598), 0u) << v.pos_x << ' ' << col;
+        }
+    }
+}
+
+// The trace of real frames: tracing moves no pixel; each ray walks from the
+// viewer's cell to a neighbour at a time, farther each time; every row of a
+// column is in the colour of the last line traced over it (the ceiling,
+// floor or face of the cell named, seen through its fog), and a column that
+// closed has every row 0..598 traced.
+TEST_F(CaveTest, TheTraceAgreesWithThePicture) {
+    const Viewer views[] = {
+        viewer_at(32.5, 32.5, 1.4, 0), viewer_at(32.5, 32.5, -9, 2.0),
+        viewer_at(60.5, 32.3, 0, 0),   viewer_at(5.5, 5.5, -0.3, 0.785),
+        viewer_at(46.1, 32.6, 0, 3.3),
+    };
+    const auto page = [] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) pixels.push_back(drawn(x, y));
+        }
+        return pixels;
+    };
+    for (const Viewer& v : views) {
+        SCOPED_TRACE(testing::Message() << v.pos_x << ", " << v.pos_y << " at " << v.view_angle);
+        graphics::clear_page();
+        voxelcave::render_view(*cave, v);
+        const auto before = page();
+        graphics::clear_page();
+        voxelcave::Trace& trace = voxelcave::frame_trace();
+        voxelcave::render_view(*cave, v, &trace);
+        ASSERT_TRUE(page() == before) << "tracing changed the picture";
+        ASSERT_FALSE(trace.cut);
+        for (int x = 0; x < voxelcave::columns; ++x) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            const voxelcave::TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+            ASSERT_GE(c.cell_count, 1);
+            std::array<std::uint32_t, 599> expected;
+            std::array<bool, 599> traced{};
+            double dist = -1;
+            for (int k = 0; k < c.cell_count; ++k) {
+                const voxelcave::TracedCell& cell =
+                    trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+                if (k == 0) {
+                    ASSERT_EQ(cell.x, voxelcave::cell_of(v.pos_x));
+                    ASSERT_EQ(cell.y, voxelcave::cell_of(v.pos_y));
+                } else {
+                    const voxelcave::TracedCell& before_it =
+                        trace.cells[static_cast<std::size_t>(c.first_cell + k - 1)];
+                    ASSERT_EQ(std::abs(cell.x - before_it.x) + std::abs(cell.y - before_it.y), 1);
+                }
+                ASSERT_GE(cell.dist, dist);
+                dist = cell.dist;
+                const double fog = voxelcave::fog_at(cell.dist);
+                const Surface ceiling = voxelcave::ceiling_at(*cave, cell.x, cell.y);
+                const Surface floor = voxelcave::floor_at(*cave, cell.x, cell.y);
+                // In the order drawn: the faces on entering, the surfaces on leaving.
+                const std::pair<voxelcave::TracedRows, const Surface*> lines[] = {
+                    {cell.ceiling_face, &ceiling},
+                    {cell.floor_face, &floor},
+                    {cell.ceiling, &ceiling},
+                    {cell.floor, &floor}};
+                for (const auto& [rows, surface] : lines) {
+                    for (int row = rows.first; row <= rows.last; ++row) {
+                        ASSERT_GE(row, 0);
+                        ASSERT_LE(row, 598);
+                        expected[static_cast<std::size_t>(row)] =
+                            voxelcave::shaded_colour(*cave, surface->shade, fog);
+                        traced[static_cast<std::size_t>(row)] = true;
+                    }
+                }
+            }
+            for (int row = 0; row <= 598; ++row) {
+                const auto r = static_cast<std::size_t>(row);
+                ASSERT_EQ(drawn(x, row), traced[r] ? expected[r] : 0u) << "row " << row;
+                if (c.closed) {
+                    ASSERT_TRUE(traced[r]) << "row " << row;
+                }
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "common/common.h"
 #include "graphics/window.h"
+#include "voxelcave/trace.h"
 #include "voxelcave/voxelcave.h"
 
 namespace voxelcave {
@@ -22,6 +23,15 @@ int round_to_row(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
+// The trace points when nobody looks: each compiles to nothing.
+struct NoTrace {
+    void start(const World&, const Viewer&) {}
+    void ray(int, double, double) {}
+    void cell(int, int, double) {}
+    void line(bool, bool, int, int) {}
+    void end(double, bool, double, double) {}
+};
+
 // The open part of one column while its ray walks.
 struct Column {
     int k = 0;               // screen column
@@ -33,20 +43,27 @@ struct Column {
 
 // The visible parts of one ceiling and one floor at the current scale: the
 // ceiling from the top edge down, the floor from the bottom edge up.
-// Successive lines of a column share their end rows.
+// Successive lines of a column share their end rows. faces: the surfaces
+// are those of the cell just entered, seen at its near edge.
+template <class Sink>
 void draw_spans(const World& world, const Viewer& viewer, const FrameSetup& setup,
-                const Surface& ceiling, const Surface& floor, Column& col) {
+                const Surface& ceiling, const Surface& floor, Column& col, bool faces,
+                Sink& trace) {
     double y = min_real((ceiling.level - viewer.eye_level) * col.scale + setup.half_height,
                         col.span_bottom);
     if (y > col.span_top) {
         graphics::set_pen_colour(shaded_colour(world, ceiling.shade, col.fog));
-        graphics::draw_line(col.k, round_to_row(col.span_top), col.k, round_to_row(y));
+        const int first = round_to_row(col.span_top), last = round_to_row(y);
+        graphics::draw_line(col.k, first, col.k, last);
+        trace.line(faces, true, first, last);
         col.span_top = y;
     }
     y = max_real((floor.level - viewer.eye_level) * col.scale + setup.half_height, col.span_top);
     if (y < col.span_bottom) {
         graphics::set_pen_colour(shaded_colour(world, floor.shade, col.fog));
-        graphics::draw_line(col.k, round_to_row(y), col.k, round_to_row(col.span_bottom));
+        const int first = round_to_row(y), last = round_to_row(col.span_bottom);
+        graphics::draw_line(col.k, first, col.k, last);
+        trace.line(faces, false, first, last);
         col.span_bottom = y;
     }
 }
@@ -71,8 +88,12 @@ FrameSetup frame_setup(const Viewer& viewer) {
     return f;
 }
 
-ColumnResult cast_column(const World& world, const Viewer& viewer, const FrameSetup& setup, int k,
-                         double dir_x, double dir_y) {
+namespace {
+
+template <class Sink>
+ColumnResult cast(const World& world, const Viewer& viewer, const FrameSetup& setup, int k,
+                  double dir_x, double dir_y, Sink& trace) {
+    trace.ray(k, dir_x, dir_y);
     const double delta_x = 1 / max_real(std::fabs(dir_x), min_direction);
     const double delta_y = 1 / max_real(std::fabs(dir_y), min_direction);
     int step_x = 0, step_y = 0;
@@ -96,6 +117,7 @@ ColumnResult cast_column(const World& world, const Viewer& viewer, const FrameSe
     double dist = 0;
     Surface cur_ceiling = ceiling_at(world, map_x, map_y);
     Surface cur_floor = floor_at(world, map_x, map_y);
+    trace.cell(map_x, map_y, 0);
     Column col;
     col.k = k;
     col.span_top = 0;
@@ -122,7 +144,7 @@ ColumnResult cast_column(const World& world, const Viewer& viewer, const FrameSe
         const bool on_boundary = dist == 0;
         if (!on_boundary) {
             col.scale = setup.focal / dist;
-            draw_spans(world, viewer, setup, cur_ceiling, cur_floor, col);
+            draw_spans(world, viewer, setup, cur_ceiling, cur_floor, col, false, trace);
             if (col.span_top >= col.span_bottom) {
                 closed = true;
                 break;
@@ -130,9 +152,10 @@ ColumnResult cast_column(const World& world, const Viewer& viewer, const FrameSe
         }
         cur_ceiling = ceiling_at(world, map_x, map_y);
         cur_floor = floor_at(world, map_x, map_y);
+        trace.cell(map_x, map_y, dist);
         col.fog = fog_at(dist);
         if (!on_boundary) {
-            draw_spans(world, viewer, setup, cur_ceiling, cur_floor, col);
+            draw_spans(world, viewer, setup, cur_ceiling, cur_floor, col, true, trace);
             if (col.span_top >= col.span_bottom) closed = true;
         }
     }
@@ -141,18 +164,44 @@ ColumnResult cast_column(const World& world, const Viewer& viewer, const FrameSe
     result.span_top = col.span_top;
     result.span_bottom = col.span_bottom;
     result.closed = closed;
+    trace.end(dist, closed, col.span_top, col.span_bottom);
     return result;
 }
 
-void render_view(const World& world, const Viewer& viewer) {
+template <class Sink>
+void render(const World& world, const Viewer& viewer, Sink& trace) {
+    trace.start(world, viewer);
     const FrameSetup setup = frame_setup(viewer);
     double dir_x = setup.dir_x, dir_y = setup.dir_y;
     // The last pixel column is never drawn.
     for (int k = 0; k < graphics::max_x(); ++k) {
-        cast_column(world, viewer, setup, k, dir_x, dir_y);
+        cast(world, viewer, setup, k, dir_x, dir_y, trace);
         dir_x += setup.dir_x_step;
         dir_y += setup.dir_y_step;
     }
+}
+
+// The traced frame kept out of line: the untraced one then inlines as it
+// would with no trace at all.
+[[gnu::noinline]] void render_traced(const World& world, const Viewer& viewer, Trace& trace) {
+    render(world, viewer, trace);
+}
+
+}  // namespace
+
+ColumnResult cast_column(const World& world, const Viewer& viewer, const FrameSetup& setup, int k,
+                         double dir_x, double dir_y) {
+    NoTrace none;
+    return cast(world, viewer, setup, k, dir_x, dir_y, none);
+}
+
+void render_view(const World& world, const Viewer& viewer, Trace* trace) {
+    if (trace != nullptr) {
+        render_traced(world, viewer, *trace);
+        return;
+    }
+    NoTrace none;
+    render(world, viewer, none);
 }
 
 }  // namespace voxelcave

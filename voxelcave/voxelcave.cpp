@@ -10,6 +10,7 @@
 
 #include "common/common.h"
 #include "graphics/window.h"
+#include "voxelcave/trace.h"
 #include "voxelcave/voxelcave.h"
 
 namespace voxelcave {
@@ -36,6 +37,7 @@ const graphics::ProgramInfo info = {
         "A cave of a domed hall and six tunnels with a floor and a ceiling in every cell, in true "
         "colour with distance fog; you walk under gravity and jump.",
     .controls = controls,
+    .plan = &plan_program,
 };
 
 namespace {
@@ -168,6 +170,7 @@ void start_up(State& state) {
     v.eye_level = -0.5;
     v.pos_y = 32.5;
     v.pos_x = 32.5;
+    frame_trace().world = nullptr;  // nothing traced of this world yet
 }
 
 bool frame(State& state) {
@@ -180,7 +183,7 @@ bool frame(State& state) {
     move_horizontally(state.world, v, walk);
     move_vertically(state.world, v);
     v.grounded = stands_on_something(v.vel_z, v.eye_level, old_level);
-    render_view(state.world, v);
+    render_view(state.world, v, graphics::tracing() ? &frame_trace() : nullptr);
     return !common::key_held(graphics::vk::escape);
 }
 

@@ -90,8 +90,11 @@ FrameSetup frame_setup(const Viewer& viewer);
 // Walks one ray with direction (dir_x, dir_y) and draws screen column k.
 ColumnResult cast_column(const World& world, const Viewer& viewer, const FrameSetup& setup, int k,
                          double dir_x, double dir_y);
-// Draws columns 0..max_x - 1 into the drawing page, which must be clear.
-void render_view(const World& world, const Viewer& viewer);
+struct Trace;  // voxelcave/trace.h: what a frame's rays did, for the plan
+// Draws columns 0..max_x - 1 into the drawing page, which must be clear;
+// with a trace, also records there the cells each ray walked and the rows
+// it drew in each.
+void render_view(const World& world, const Viewer& viewer, Trace* trace = nullptr);
 
 // Walker and frame loop (voxelcave.cpp)
 

@@ -1,0 +1,388 @@
+// bspcast's plan: the walls from above, shaded and numbered in the order
+// they were painted, the partitions of the first levels of the tree, the
+// viewer's field of view and a line of sight every N columns; the probe's
+// column with every wall that painted it, clip by clip, and from the side.
+//
+// bspcast casts no rays: a column's line of sight is the line from the eye
+// through the column's centre, drawn to where it meets the last wall that
+// painted the column (the one on show there), as that wall was projected.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "bspcast/bspcast.h"
+#include "bspcast/trace.h"
+#include "graphics/plan.h"
+
+namespace bspcast {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+constexpr std::uint32_t unseen_wall = 0x505058, partition = 0x2C3C5C, clipped_part = 0x3070A0;
+constexpr int partition_levels = 2;      // the partitions of the root and its children
+constexpr int view_rows = screen_h + 1;  // rows 0..172 of the picture; walls paint 1..172
+
+// A point of view space (the viewer at the origin looking along -y) on the plan.
+Point from_view(const View& view, const Viewer& v, double vx, double vy) {
+    const double theta = v.view_angle * std::numbers::pi / 180;
+    const double c = std::cos(theta), s = std::sin(theta);
+    return view.at(v.pos_x + (vx * c + vy * s), v.pos_y + (vy * c - vx * s));
+}
+
+// Where column x's line of sight meets the wall as projected (its ends after
+// the side cuts); false when it runs parallel to it.
+bool sight(const TracedWall& w, int x, double& vx, double& vy) {
+    const double m = (x - centre_x) / static_cast<double>(centre_x);
+    const double dx = w.xb - w.xa, dy = w.yb - w.ya;
+    const double across = dx + m * dy;
+    if (across == 0) return false;
+    const double u = -(w.xa + m * w.ya) / across;
+    vy = w.ya + u * dy;
+    vx = -m * vy;
+    return std::isfinite(vx) && std::isfinite(vy);
+}
+
+// The wall on show in each column: the last one that painted it, or -1.
+std::array<std::int16_t, screen_w> walls_on_show(const Trace& trace) {
+    std::array<std::int16_t, screen_w> shown;
+    shown.fill(-1);
+    for (int k = 0; k < trace.paint_count; ++k) {
+        const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+        shown[static_cast<std::size_t>(p.column)] = p.wall;
+    }
+    return shown;
+}
+
+// Walls painted early are dark, the last ones bright.
+std::uint32_t order_colour(int order, int drawn) {
+    const int f = drawn > 1 ? order * 255 / (drawn - 1) : 255;
+    const auto mix = [f](int from, int to) {
+        return static_cast<std::uint32_t>(from + (to - from) * f / 255);
+    };
+    return mix(0x40, 0xFF) << 16 | mix(0x38, 0xD8) << 8 | mix(0x70, 0x60);
+}
+
+View whole_view(const Map& map, const Viewer& v, int size, bool probing) {
+    double left = v.pos_x, right = v.pos_x, top = v.pos_y, bottom = v.pos_y;
+    for (int w = 0; w < map.wall_count; ++w) {
+        const Wall& wall = map.walls[static_cast<std::size_t>(w)];
+        left = std::min({left, wall.x1, wall.x2});
+        right = std::max({right, wall.x1, wall.x2});
+        top = std::min({top, wall.y1, wall.y2});
+        bottom = std::max({bottom, wall.y1, wall.y2});
+    }
+    // A map of absurd coordinates still gives a plan of some size.
+    const double across = std::clamp(std::max(right - left, bottom - top) * 1.1 + 20, 20.0, 4000.0);
+    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size,
+                                       probing, true);
+}
+
+// The partitions of the nodes visited in the first levels of the tree, drawn
+// across the plan.
+void draw_partitions(Canvas& canvas, const View& view, const Trace& trace) {
+    const Map& map = *trace.map;
+    std::array<std::int8_t, max_walls + 1> level;
+    level.fill(-1);
+    if (map.root > 0 && map.root <= max_walls) level[static_cast<std::size_t>(map.root)] = 0;
+    for (int k = 0; k < trace.node_count; ++k) {
+        const TracedNode& n = trace.nodes[static_cast<std::size_t>(k)];
+        const int depth = level[static_cast<std::size_t>(n.node)];
+        if (depth < 0) continue;
+        const BspNode& node = map.nodes[static_cast<std::size_t>(n.node)];
+        for (const int child : {node.left_child, node.right_child}) {
+            if (child > 0 && child <= max_walls)
+                level[static_cast<std::size_t>(child)] = static_cast<std::int8_t>(depth + 1);
+        }
+        if (depth >= partition_levels) continue;
+        const Wall& w = map.walls[static_cast<std::size_t>(n.wall)];
+        const double dx = w.x2 - w.x1, dy = w.y2 - w.y1;
+        const double length = std::hypot(dx, dy);
+        if (!(length > 0)) continue;
+        const double far = 8000 / length;
+        canvas.line(view.at(w.x1 - dx * far, w.y1 - dy * far),
+                    view.at(w.x1 + dx * far, w.y1 + dy * far), partition);
+    }
+}
+
+void draw_walls(Canvas& canvas, const View& view, const Trace& trace) {
+    const Map& map = *trace.map;
+    const Viewer& v = trace.viewer;
+    for (int w = 0; w < trace.wall_count; ++w) {
+        const Wall& wall = map.walls[static_cast<std::size_t>(w)];
+        canvas.line(view.at(wall.x1, wall.y1), view.at(wall.x2, wall.y2), unseen_wall);
+    }
+    // The part of each wall painted, in the order painted, numbered from 1.
+    for (int k = 0; k < trace.drawn; ++k) {
+        const TracedWall& w =
+            trace.walls[static_cast<std::size_t>(trace.order[static_cast<std::size_t>(k)])];
+        canvas.line(from_view(view, v, w.xa, w.ya), from_view(view, v, w.xb, w.yb),
+                    order_colour(k, trace.drawn));
+    }
+    for (int k = 0; k < trace.drawn; ++k) {
+        const TracedWall& w =
+            trace.walls[static_cast<std::size_t>(trace.order[static_cast<std::size_t>(k)])];
+        if (w.first_column < 0) continue;
+        const Point middle = from_view(view, v, (w.xa + w.xb) / 2, (w.ya + w.yb) / 2);
+        char number[8];
+        std::snprintf(number, sizeof number, "%d", k + 1);
+        canvas.text(static_cast<int>(middle.x), static_cast<int>(middle.y), number,
+                    order_colour(k, trace.drawn), 1, 2);
+    }
+}
+
+// The probe's column: the line of sight to the far plane, and every wall
+// that painted the column, as each cut left it, with its number.
+void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
+    const Viewer& v = trace.viewer;
+    const double m = (x - centre_x) / static_cast<double>(centre_x);
+    const Point eye = from_view(view, v, 0, 0);
+    canvas.line(eye, from_view(view, v, 600 * m, -600), colour::probe);
+    int listed = 0;
+    for (int k = 0; k < trace.paint_count; ++k) {
+        const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+        if (p.column != x) continue;
+        const TracedWall& w = trace.walls[static_cast<std::size_t>(p.wall)];
+        // The wall whole, after the near and far cuts, and as projected.
+        const auto at_t = [&](double t) {
+            return from_view(view, v, w.x1 + t * (w.x2 - w.x1), w.y1 + t * (w.y2 - w.y1));
+        };
+        canvas.line(at_t(w.t1), at_t(w.t2), colour::dim_text);
+        canvas.line(at_t(w.far_t1), at_t(w.far_t2), clipped_part);
+        canvas.line(from_view(view, v, w.xa, w.ya), from_view(view, v, w.xb, w.yb),
+                    colour::probe_step);
+        double vx = 0, vy = 0;
+        char line[48];
+        if (sight(w, x, vx, vy)) {
+            canvas.marker(from_view(view, v, vx, vy), 2, colour::probe);
+            std::snprintf(line, sizeof line, "#%d wall %d at %.1f", w.order + 1, p.wall, -vy);
+        } else {
+            std::snprintf(line, sizeof line, "#%d wall %d", w.order + 1, p.wall);
+        }
+        const int y = canvas.size - 6 - listed * (graphics::plan::text_height + 4);
+        if (y > 3 * graphics::plan::text_height) canvas.label(6, y, line, colour::probe, 0, 1);
+        ++listed;
+    }
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (trace.map == nullptr) {
+        canvas.label(8, 8, "bspcast: no frame traced yet", colour::text);
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    const View view = whole_view(*trace.map, v, canvas.size, settings.probe >= 0);
+    draw_partitions(canvas, view, trace);
+    draw_walls(canvas, view, trace);
+
+    const Point eye = from_view(view, v, 0, 0);
+    for (const double side : {-600.0, 600.0})
+        canvas.line(eye, from_view(view, v, side, -600), colour::field);
+    const auto shown = walls_on_show(trace);
+    for (int x = 0; x < screen_w; x += settings.every) {
+        const int w = shown[static_cast<std::size_t>(x)];
+        double vx = 0, vy = 0;
+        if (w < 0 || !sight(trace.walls[static_cast<std::size_t>(w)], x, vx, vy)) continue;
+        const Point hit = from_view(view, v, vx, vy);
+        canvas.line(eye, hit, colour::ray);
+        canvas.marker(hit, 1, colour::hit);
+    }
+    if (settings.probe >= 0) draw_probe(canvas, view, trace, settings.probe);
+    canvas.marker(eye, 3, colour::viewer);
+    canvas.line(eye, from_view(view, v, 0, -8 / view.scale), colour::viewer);
+
+    char line[96];
+    std::snprintf(line, sizeof line, "BSP walls, %d painted", trace.drawn);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "1 first, a sight every %d", settings.every);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    if (trace.cut)
+        canvas.label(6, 4 + 2 * (graphics::plan::text_height + 4), "trace cut short", colour::cut);
+    if (settings.probe < 0) return;
+
+    // The probe's column from the side: which rows each wall left on show.
+    std::array<std::int16_t, view_rows> owner;
+    owner.fill(-1);
+    for (int k = 0; k < trace.paint_count; ++k) {
+        const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+        if (p.column != settings.probe) continue;
+        for (int row = std::max<int>(p.first_row, 0);
+             row <= std::min<int>(p.last_row, view_rows - 1); ++row)
+            owner[static_cast<std::size_t>(row)] = p.wall;
+    }
+    constexpr int most = 12;
+    graphics::plan::Stretch stretches[most];
+    char labels[most][32];
+    char details[most][32];
+    int count = 0;
+    for (int row = 0; row < view_rows && count < most;) {
+        const int w = owner[static_cast<std::size_t>(row)];
+        int end = row;
+        while (end + 1 < view_rows && owner[static_cast<std::size_t>(end + 1)] == w) ++end;
+        if (w >= 0) {
+            const TracedWall& tw = trace.walls[static_cast<std::size_t>(w)];
+            std::snprintf(labels[count], sizeof labels[count], "#%d wall %d", tw.order + 1, w);
+            double vx = 0, vy = 0;
+            if (sight(tw, settings.probe, vx, vy)) {
+                std::snprintf(details[count], sizeof details[count], "depth %.1f", -vy);
+            } else {
+                std::snprintf(details[count], sizeof details[count], "edge on");
+            }
+            stretches[count] = {row, end, order_colour(tw.order, trace.drawn), labels[count],
+                                details[count]};
+            ++count;
+        }
+        row = end + 1;
+    }
+    char title[32];
+    std::snprintf(title, sizeof title, "column %d", settings.probe);
+    graphics::plan::side_view(canvas, view_rows, title, stretches, count);
+}
+
+void add_pair(std::string& out, double a, double b) {
+    out += '[';
+    graphics::plan::json_number(out, a);
+    out += ',';
+    graphics::plan::json_number(out, b);
+    out += ']';
+}
+
+const char* stage_name(Stage stage) {
+    switch (stage) {
+        case Stage::behind:
+            return "behind";
+        case Stage::beyond:
+            return "beyond";
+        case Stage::outside:
+            return "outside";
+        case Stage::narrow:
+            return "narrow";
+        case Stage::visible:
+            return "visible";
+    }
+    return "?";
+}
+
+void write_wall(std::string& out, const TracedWall& w, int index) {
+    using graphics::plan::json_int;
+    out += "{\"wall\":";
+    json_int(out, index);
+    out += ",\"stage\":\"";
+    out += stage_name(w.stage);
+    out += "\",\"order\":";
+    json_int(out, w.order);
+    out += ",\"ends\":[";
+    add_pair(out, w.x1, w.y1);
+    out += ',';
+    add_pair(out, w.x2, w.y2);
+    out += "],\"t\":";
+    add_pair(out, w.t1, w.t2);
+    if (w.stage >= Stage::beyond) {
+        out += ",\"near\":{\"t\":";
+        add_pair(out, w.near_t1, w.near_t2);
+        out += ",\"depths\":";
+        add_pair(out, w.near_ya, w.near_yb);
+        out += '}';
+    }
+    if (w.stage >= Stage::outside) {
+        out += ",\"far\":{\"t\":";
+        add_pair(out, w.far_t1, w.far_t2);
+        out += ",\"depths\":";
+        add_pair(out, w.far_ya, w.far_yb);
+        out += '}';
+    }
+    if (w.stage >= Stage::narrow) {
+        out += ",\"sides\":{\"t\":";
+        add_pair(out, w.side_t1, w.side_t2);
+        out += ",\"ends\":[";
+        add_pair(out, w.xa, w.ya);
+        out += ',';
+        add_pair(out, w.xb, w.yb);
+        out += "]}";
+    }
+    if (w.stage == Stage::visible) {
+        out += ",\"screen\":";
+        add_pair(out, w.sx1, w.sx2);
+    }
+    out += ",\"painted\":[";
+    json_int(out, w.first_column);
+    out += ',';
+    json_int(out, w.last_column);
+    out += "]}";
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    using graphics::plan::json_number;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"bspcast\",\"traced\":";
+    out += trace.map != nullptr ? "true" : "false";
+    if (trace.map == nullptr) {
+        out += "}\n";
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    out += ",\"viewer\":{\"x\":";
+    json_number(out, v.pos_x);
+    out += ",\"y\":";
+    json_number(out, v.pos_y);
+    out += ",\"angle\":";
+    json_int(out, v.view_angle);
+    out += ",\"eye_z\":";
+    json_number(out, v.eye_z);
+    out += "},\"cut\":";
+    out += trace.cut ? "true" : "false";
+    out += ",\"walls\":[\n";
+    for (int w = 0; w < trace.wall_count; ++w) {
+        write_wall(out, trace.walls[static_cast<std::size_t>(w)], w);
+        out += w + 1 < trace.wall_count ? ",\n" : "\n";
+    }
+    out += "],\"order\":[";
+    for (int k = 0; k < trace.drawn; ++k) {
+        if (k > 0) out += ',';
+        json_int(out, trace.order[static_cast<std::size_t>(k)]);
+    }
+    out += "],\"nodes\":[";
+    for (int k = 0; k < trace.node_count; ++k) {
+        const TracedNode& n = trace.nodes[static_cast<std::size_t>(k)];
+        out += k > 0 ? ",{\"node\":" : "{\"node\":";
+        json_int(out, n.node);
+        out += ",\"wall\":";
+        json_int(out, n.wall);
+        out += ",\"viewer_on_left\":";
+        out += n.viewer_on_left ? "true}" : "false}";
+    }
+    out += "],\"paints\":[\n";
+    for (int k = 0; k < trace.paint_count; ++k) {
+        const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+        out += '[';
+        json_int(out, p.column);
+        out += ',';
+        json_int(out, p.wall);
+        out += ',';
+        json_int(out, p.first_row);
+        out += ',';
+        json_int(out, p.last_row);
+        out += k + 1 < trace.paint_count ? "],\n" : "]\n";
+    }
+    out += "]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {screen_w, draw, write_trace};
+
+}  // namespace bspcast

@@ -1,0 +1,260 @@
+// voxelcave's plan: the cave's cells from above, each open cell in the
+// colour of its floor and the rock dark, the viewer's field of view and a ray
+// every N columns drawn to where its column closed; the probe's ray with
+// every cell it walked, and its column from the side: which rows came from
+// which cell's ceiling, floor or faces, and at what distance.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/plan.h"
+#include "voxelcave/trace.h"
+#include "voxelcave/voxelcave.h"
+
+namespace voxelcave {
+
+Trace& frame_trace() {
+    static Trace trace;
+    return trace;
+}
+
+namespace {
+
+using graphics::plan::Canvas;
+using graphics::plan::Point;
+using graphics::plan::Settings;
+using graphics::plan::View;
+namespace colour = graphics::plan::colour;
+
+constexpr std::uint32_t rock = 0x1C1A18;
+
+// The picture's colour as the plan's 0xRRGGBB (the page holds r + 256 g + 65536 b).
+std::uint32_t plan_rgb(std::uint32_t page) {
+    return (page & 0xFFu) << 16 | (page & 0xFF00u) | (page >> 16 & 0xFFu);
+}
+
+void draw_cells(Canvas& canvas, const View& view, const World& world) {
+    for (int y = 0; y < map_size; ++y) {
+        for (int x = 0; x < map_size; ++x) {
+            const Surface ceiling = ceiling_at(world, x, y), floor = floor_at(world, x, y);
+            const std::uint32_t rgb =
+                floor.level > ceiling.level ? plan_rgb(shaded_colour(world, floor.shade, 1)) : rock;
+            const Point a = view.at(x, y), b = view.at(x + 1, y + 1);
+            canvas.fill_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                             static_cast<int>(std::lround(b.x)) - 1,
+                             static_cast<int>(std::lround(b.y)) - 1, rgb);
+        }
+    }
+}
+
+Point ray_end(const View& view, const Viewer& v, const TracedColumn& c) {
+    return view.at(v.pos_x + c.dist * c.dir_x, v.pos_y + c.dist * c.dir_y);
+}
+
+const TracedCell& cell_of_column(const Trace& trace, const TracedColumn& c, int k) {
+    return trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+}
+
+void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    for (int k = 0; k < c.cell_count; ++k) {
+        const TracedCell& cell = cell_of_column(trace, c, k);
+        const Point a = view.at(cell.x, cell.y), b = view.at(cell.x + 1, cell.y + 1);
+        canvas.frame_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                          static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
+                          colour::probe_step);
+    }
+    const Viewer& v = trace.viewer;
+    const Point end = ray_end(view, v, c);
+    canvas.line(view.at(v.pos_x, v.pos_y), end, colour::probe);
+    canvas.marker(end, 3, colour::probe);
+}
+
+// The probe's column from the side: the lines drawn, in order, each row
+// kept by the last line over it.
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    const World& world = *trace.world;
+    constexpr int rows = 600;  // the window's rows; the last is never drawn
+    // Each row's line: 4 * the cell's place in the walk + its part, or -1.
+    static std::array<std::int32_t, rows> owner;
+    owner.fill(-1);
+    const auto cover = [&](const TracedRows& r, std::int32_t id) {
+        for (int row = std::max<int>(r.first, 0); row <= std::min<int>(r.last, rows - 1); ++row)
+            owner[static_cast<std::size_t>(row)] = id;
+    };
+    for (int k = 0; k < c.cell_count; ++k) {
+        const TracedCell& cell = cell_of_column(trace, c, k);
+        // In the order drawn: its faces where the ray entered, its surfaces
+        // where it left.
+        cover(cell.ceiling_face, 4 * k + 0);
+        cover(cell.floor_face, 4 * k + 1);
+        cover(cell.ceiling, 4 * k + 2);
+        cover(cell.floor, 4 * k + 3);
+    }
+    constexpr int most = 64, named = 10;
+    graphics::plan::Stretch stretches[most];
+    std::int32_t ids[most];
+    int count = 0;
+    for (int row = 0; row < rows && count < most;) {
+        const std::int32_t id = owner[static_cast<std::size_t>(row)];
+        int end = row;
+        while (end + 1 < rows && owner[static_cast<std::size_t>(end + 1)] == id) ++end;
+        if (id >= 0) {
+            const TracedCell& cell = cell_of_column(trace, c, id / 4);
+            const Surface s =
+                id % 2 == 0 ? ceiling_at(world, cell.x, cell.y) : floor_at(world, cell.x, cell.y);
+            stretches[count] = {row, end,
+                                plan_rgb(shaded_colour(world, s.shade, fog_at(cell.dist))), nullptr,
+                                nullptr};
+            ids[count++] = id;
+        }
+        row = end + 1;
+    }
+    // The tallest stretches are named: the cell, the part, and the distance
+    // it was seen at (a face where the ray entered the cell, a surface where
+    // it left).
+    char labels[named][40];
+    char details[named][40];
+    for (int n = 0; n < named; ++n) {
+        int tallest = -1;
+        for (int j = 0; j < count; ++j) {
+            const auto height = [&](int i) {
+                return stretches[i].last_row - stretches[i].first_row;
+            };
+            if (stretches[j].label == nullptr && height(j) >= 8 &&
+                (tallest < 0 || height(j) > height(tallest)))
+                tallest = j;
+        }
+        if (tallest < 0) break;
+        const int k = ids[tallest] / 4, part = ids[tallest] % 4;
+        const TracedCell& cell = cell_of_column(trace, c, k);
+        const bool ceiling = part % 2 == 0, face = part < 2;
+        const double dist = face                   ? cell.dist
+                            : k + 1 < c.cell_count ? cell_of_column(trace, c, k + 1).dist
+                                                   : c.dist;
+        std::snprintf(labels[n], sizeof labels[n], "%d,%d %s%s", cell.x, cell.y,
+                      ceiling ? "ceiling" : "floor", face ? " face" : "");
+        std::snprintf(details[n], sizeof details[n], "at %.2f", dist);
+        stretches[tallest].label = labels[n];
+        stretches[tallest].detail = details[n];
+    }
+    char title[32];
+    std::snprintf(title, sizeof title, "column %d", x);
+    graphics::plan::side_view(canvas, rows, title, stretches, count);
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) {
+        canvas.label(8, 8, "voxelcave: no frame traced yet", colour::text);
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    const View view = graphics::plan::view_around(map_size / 2.0, map_size / 2.0, map_size + 4,
+                                                  canvas.size, settings.probe >= 0, true);
+    draw_cells(canvas, view, *trace.world);
+    const Point eye = view.at(v.pos_x, v.pos_y);
+    for (const int x : {0, columns - 1}) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        canvas.line(eye, view.at(v.pos_x + c.dir_x * 100, v.pos_y + c.dir_y * 100), colour::field);
+    }
+    for (int x = 0; x < columns; x += settings.every)
+        canvas.line(eye, ray_end(view, v, trace.column[static_cast<std::size_t>(x)]), colour::ray);
+    for (int x = 0; x < columns; x += settings.every) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        if (c.closed) canvas.marker(ray_end(view, v, c), 1, colour::hit);
+    }
+    if (settings.probe >= 0) draw_probe_ray(canvas, view, trace, settings.probe);
+    canvas.marker(eye, 3, colour::viewer);
+    canvas.line(eye,
+                view.at(v.pos_x + 3 * std::cos(v.view_angle), v.pos_y + 3 * std::sin(v.view_angle)),
+                colour::viewer);
+
+    char line[96];
+    std::snprintf(line, sizeof line, "cell walk: a ray every %d columns", settings.every);
+    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "viewer at %.2f, %.2f, level %.2f", v.pos_x, v.pos_y,
+                  v.eye_level);
+    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    if (trace.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
+    if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
+}
+
+void add_rows(std::string& out, const char* name, const TracedRows& r) {
+    if (r.first > r.last) return;
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    graphics::plan::json_int(out, r.first);
+    out += ',';
+    graphics::plan::json_int(out, r.last);
+    out += ']';
+}
+
+void write_trace(std::string& out) {
+    using graphics::plan::json_int;
+    using graphics::plan::json_number;
+    const Trace& trace = frame_trace();
+    out += "{\"program\":\"voxelcave\",\"traced\":";
+    out += trace.world != nullptr ? "true" : "false";
+    if (trace.world == nullptr) {
+        out += "}\n";
+        return;
+    }
+    const Viewer& v = trace.viewer;
+    out += ",\"viewer\":{\"x\":";
+    json_number(out, v.pos_x);
+    out += ",\"y\":";
+    json_number(out, v.pos_y);
+    out += ",\"angle\":";
+    json_number(out, v.view_angle);
+    out += ",\"eye_level\":";
+    json_number(out, v.eye_level);
+    out += "},\"cut\":";
+    out += trace.cut ? "true" : "false";
+    out += ",\"columns\":[\n";
+    for (int x = 0; x < columns; ++x) {
+        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+        out += "{\"column\":";
+        json_int(out, x);
+        out += ",\"ray\":[";
+        json_number(out, c.dir_x);
+        out += ',';
+        json_number(out, c.dir_y);
+        out += "],\"cells\":[";
+        for (int k = 0; k < c.cell_count; ++k) {
+            const TracedCell& cell = cell_of_column(trace, c, k);
+            out += k > 0 ? ",{\"cell\":[" : "{\"cell\":[";
+            json_int(out, cell.x);
+            out += ',';
+            json_int(out, cell.y);
+            out += "],\"distance\":";
+            json_number(out, cell.dist);
+            add_rows(out, "ceiling_face", cell.ceiling_face);
+            add_rows(out, "floor_face", cell.floor_face);
+            add_rows(out, "ceiling", cell.ceiling);
+            add_rows(out, "floor", cell.floor);
+            out += '}';
+        }
+        out += "],\"cells_cut\":";
+        out += c.cells_cut ? "true" : "false";
+        out += ",\"distance\":";
+        json_number(out, c.dist);
+        out += ",\"closed\":";
+        out += c.closed ? "true" : "false";
+        out += ",\"open\":[";
+        json_number(out, c.span_top);
+        out += ',';
+        json_number(out, c.span_bottom);
+        out += x + 1 < columns ? "]},\n" : "]}\n";
+    }
+    out += "]}\n";
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {columns, draw, write_trace};
+
+}  // namespace voxelcave

@@ -1,0 +1,114 @@
+// What render_view did in the last frame it traced, column by column: the
+// cells each ray walked and the lines it drew in each (the ceiling and floor
+// of a cell where the ray left it, the faces of a cell where it entered),
+// and where the column closed. Recorded where the renderer computes each
+// value, for the plan (voxelcave/plan.cpp) and castrun --trace. Sized once
+// for the largest frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "graphics/plan.h"
+#include "voxelcave/voxelcave.h"
+
+namespace voxelcave {
+
+// The window is 800 pixels wide; the renderer draws columns 0..798.
+constexpr int columns = 799;
+
+// Rows first..last of one drawn line; first > last: nothing drawn.
+struct TracedRows {
+    std::int16_t first = 0, last = -1;
+};
+
+// A cell a ray walked through. The first is the viewer's own.
+struct TracedCell {
+    std::int8_t x = 0, y = 0;             // its indices; -1 and 64 are the rock around the grid
+    double dist = 0;                      // where the ray entered it (0 for the viewer's cell)
+    TracedRows ceiling_face, floor_face;  // drawn where the ray entered it
+    TracedRows ceiling, floor;            // its surfaces, drawn where the ray left it
+};
+
+struct TracedColumn {
+    double dir_x = 0, dir_y = 0;  // the ray's direction: a point at dist is pos + dist * dir
+    std::int32_t first_cell = 0, cell_count = 0;
+    bool cells_cut = false;  // the frame's list of cells was full before this ray ended
+    double dist = 0;         // the last boundary crossed
+    bool closed = false;     // the open part closed, else the ray gave up at max_distance
+    double span_top = 0, span_bottom = 0;  // the part left open (equal once closed)
+};
+
+struct Trace {
+    // Every cell of the grid is open or rock, and rock closes a column: a ray
+    // leaves the viewer's cell, crosses at most 64 lines of each kind and
+    // stops in the first rock cell.
+    static constexpr int max_cells_per_ray = 2 * map_size + 4;
+    static constexpr int max_cells = columns * max_cells_per_ray;
+
+    const World* world = nullptr;  // the world traced; nullptr until a frame is
+    Viewer viewer;                 // the viewer that frame was drawn for
+    long frames = 0;
+    std::array<TracedColumn, columns> column{};
+    std::array<TracedCell, max_cells> cells{};
+    std::int32_t cell_count = 0;
+    bool cut = false;  // some ray's cells were left out
+    int current = 0;   // the column being traced; -1 beyond the last
+
+    // The trace points, one line each in the renderer.
+    void start(const World& w, const Viewer& v) {
+        world = &w;
+        viewer = v;
+        ++frames;
+        cell_count = 0;
+        cut = false;
+    }
+    void ray(int k, double dir_x, double dir_y) {
+        current = k < columns ? k : -1;
+        if (current >= 0)
+            column[static_cast<std::size_t>(k)] = {
+                .dir_x = dir_x, .dir_y = dir_y, .first_cell = cell_count};
+    }
+    // The ray is in cell (x, y) from dist on.
+    void cell(int x, int y, double dist) {
+        if (current < 0) return;
+        TracedColumn& c = column[static_cast<std::size_t>(current)];
+        if (cell_count == max_cells || c.cells_cut) {
+            c.cells_cut = cut = true;
+            return;
+        }
+        TracedCell& added = cells[static_cast<std::size_t>(cell_count++)];
+        added = TracedCell{};
+        added.x = static_cast<std::int8_t>(x);
+        added.y = static_cast<std::int8_t>(y);
+        added.dist = dist;
+        ++c.cell_count;
+    }
+    // A line drawn in the cell the ray is in: its ceiling (or floor) where
+    // the ray leaves it, or its ceiling (or floor) face where it entered.
+    void line(bool face, bool ceiling, int first, int last) {
+        if (current < 0) return;
+        const TracedColumn& c = column[static_cast<std::size_t>(current)];
+        if (c.cell_count == 0 || c.cells_cut) return;
+        TracedCell& cell = cells[static_cast<std::size_t>(c.first_cell + c.cell_count - 1)];
+        TracedRows& rows = face ? (ceiling ? cell.ceiling_face : cell.floor_face)
+                                : (ceiling ? cell.ceiling : cell.floor);
+        rows = {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
+    }
+    void end(double dist, bool closed, double span_top, double span_bottom) {
+        if (current < 0) return;
+        TracedColumn& c = column[static_cast<std::size_t>(current)];
+        c.dist = dist;
+        c.closed = closed;
+        c.span_top = span_top;
+        c.span_bottom = span_bottom;
+    }
+};
+
+// The trace the frame loop hands render_view while someone looks.
+Trace& frame_trace();
+
+// The plan and the trace as JSON (voxelcave/plan.cpp).
+extern const graphics::plan::Program plan_program;
+
+}  // namespace voxelcave
