@@ -36,7 +36,7 @@ constexpr int partition_levels = 2;      // the partitions of the root and its c
 constexpr int view_rows = screen_h + 1;  // rows 0..172 of the picture; walls paint 1..172
 
 // A point of view space (the viewer at the origin looking along -y) on the plan.
-Point from_view(const View& view, const Viewer& v, double vx, double vy) {
+Point from_view(const View& view, const TracedViewer& v, double vx, double vy) {
     const double theta = v.view_angle * std::numbers::pi / 180;
     const double c = std::cos(theta), s = std::sin(theta);
     return view.at(v.pos_x + (vx * c + vy * s), v.pos_y + (vy * c - vx * s));
@@ -75,7 +75,7 @@ std::uint32_t order_colour(int order, int drawn) {
     return mix(0x40, 0xFF) << 16 | mix(0x38, 0xD8) << 8 | mix(0x70, 0x60);
 }
 
-View whole_view(const Map& map, const Viewer& v, int size, bool probing) {
+View whole_view(const Map& map, const TracedViewer& v, int size, bool probing) {
     double left = v.pos_x, right = v.pos_x, top = v.pos_y, bottom = v.pos_y;
     for (int w = 0; w < map.wall_count; ++w) {
         const Wall& wall = map.walls[static_cast<std::size_t>(w)];
@@ -119,7 +119,7 @@ void draw_partitions(Canvas& canvas, const View& view, const Trace& trace) {
 
 void draw_walls(Canvas& canvas, const View& view, const Trace& trace) {
     const Map& map = *trace.map;
-    const Viewer& v = trace.viewer;
+    const TracedViewer& v = trace.viewer;
     for (int w = 0; w < trace.wall_count; ++w) {
         const Wall& wall = map.walls[static_cast<std::size_t>(w)];
         canvas.line(view.at(wall.x1, wall.y1), view.at(wall.x2, wall.y2), unseen_wall);
@@ -146,7 +146,7 @@ void draw_walls(Canvas& canvas, const View& view, const Trace& trace) {
 // The probe's column: the line of sight to the far plane, and every wall
 // that painted the column, as each cut left it, with its number.
 void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
-    const Viewer& v = trace.viewer;
+    const TracedViewer& v = trace.viewer;
     const double m = (x - centre_x) / static_cast<double>(centre_x);
     const Point eye = from_view(view, v, 0, 0);
     canvas.line(eye, from_view(view, v, 600 * m, -600), colour::probe);
@@ -183,7 +183,7 @@ void draw(Canvas& canvas, const Settings& settings) {
         canvas.label(8, 8, "bspcast: no frame traced yet", colour::text);
         return;
     }
-    const Viewer& v = trace.viewer;
+    const TracedViewer& v = trace.viewer;
     const View view = whole_view(*trace.map, v, canvas.size, settings.probe >= 0);
     draw_partitions(canvas, view, trace);
     draw_walls(canvas, view, trace);
@@ -334,7 +334,7 @@ void write_trace(std::string& out) {
         out += "}\n";
         return;
     }
-    const Viewer& v = trace.viewer;
+    const TracedViewer& v = trace.viewer;
     out += ",\"viewer\":{\"x\":";
     json_number(out, v.pos_x);
     out += ",\"y\":";

@@ -179,8 +179,12 @@ int row_index(double v) {
     return static_cast<int>(round_half_even(v));
 }
 
+// Flattened: the painting of every column inlines plot_block, as it did
+// before there were two copies of this code (the traced one would otherwise
+// tip the optimiser into calling it out of line).
 template <class Sink>
-void draw_wall(const Wall& wall, const ScreenWall& s, std::int16_t outline_mode, Sink& trace) {
+[[gnu::flatten]] void draw_wall(const Wall& wall, const ScreenWall& s, std::int16_t outline_mode,
+                                Sink& trace) {
     const std::uint8_t c = palette_index(wall.colour);
     const double first_real = round_half_even(s.sx1), last_real = round_half_even(s.sx2);
     if (!(first_real >= -column_limit && first_real <= column_limit && last_real >= -column_limit &&
@@ -272,10 +276,11 @@ void render(const Map& map, const Viewer& viewer, ViewTables& tables, Sink& trac
     }
 }
 
-// The traced frame kept out of line: the untraced one then inlines as it
-// would with no trace at all.
-[[gnu::noinline]] void render_traced(const Map& map, const Viewer& viewer, ViewTables& tables,
-                                     Trace& trace) {
+// The traced frame kept out of line, and cold: the untraced one then inlines
+// as it would with no trace at all, and the code it shares with the other
+// programs (plot_block, the pen) is inlined where they paint as before.
+[[gnu::cold, gnu::noinline]] void render_traced(const Map& map, const Viewer& viewer,
+                                                ViewTables& tables, Trace& trace) {
     render(map, viewer, tables, trace);
 }
 

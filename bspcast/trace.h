@@ -35,8 +35,10 @@ struct TracedWall {
     double xa = 0, ya = 0, xb = 0, yb = 0;  // the ends projected
     double sx1 = 0, sx2 = 0;                // its columns, sx1 <= sx2
     Stage stage = Stage::behind;
-    std::int16_t order = -1;  // its place in the drawing order; -1 not drawn
-    std::int16_t first_column = -1, last_column = -1;  // columns of the view it painted
+    // Set to -1 (not drawn, no column) as each frame starts: the tables are
+    // all zero to begin with, and take no room in the program file.
+    std::int16_t order = 0;                          // its place in the drawing order; -1 not drawn
+    std::int16_t first_column = 0, last_column = 0;  // columns of the view it painted
 };
 
 // A run of rows one wall painted in one column: first_row..last_row.
@@ -50,13 +52,21 @@ struct TracedNode {
     bool viewer_on_left = false;  // its right subtree was drawn first
 };
 
+// The viewer a frame was drawn for, as far as the plan needs it (all zero to
+// begin with, unlike a Viewer).
+struct TracedViewer {
+    double pos_x = 0, pos_y = 0;
+    std::int16_t view_angle = 0;
+    double eye_z = 0;
+};
+
 struct Trace {
     // Every wall paints at most every column once; the walk meets each
     // node once.
     static constexpr int max_paints = max_walls * screen_w;
 
     const Map* map = nullptr;  // the map traced; nullptr until a frame is
-    Viewer viewer;             // the viewer that frame was drawn for
+    TracedViewer viewer;       // the viewer that frame was drawn for
     long frames = 0;
     std::int16_t wall_count = 0;
     std::array<TracedWall, max_walls> walls{};
@@ -72,7 +82,7 @@ struct Trace {
     // The trace points, one line each in the renderer.
     void start(const Map& m, const Viewer& v) {
         map = &m;
-        viewer = v;
+        viewer = {v.pos_x, v.pos_y, v.view_angle, v.eye_z};
         ++frames;
         wall_count = m.wall_count;
         drawn = node_count = 0;
@@ -89,6 +99,7 @@ struct Trace {
         t.y2 = v.y2;
         t.t1 = v.t1;
         t.t2 = v.t2;
+        t.order = t.first_column = t.last_column = -1;
     }
     void near(double t1, double t2, double ya, double yb) {
         TracedWall& w = walls[static_cast<std::size_t>(current)];

@@ -371,6 +371,7 @@ TEST_F(CaveTest, TheTraceAgreesWithThePicture) {
                     {cell.ceiling, &ceiling},
                     {cell.floor, &floor}};
                 for (const auto& [rows, surface] : lines) {
+                    if (!rows.drawn) continue;
                     for (int row = rows.first; row <= rows.last; ++row) {
                         ASSERT_GE(row, 0);
                         ASSERT_LE(row, 598);

@@ -81,6 +81,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     static std::array<std::int32_t, rows> owner;
     owner.fill(-1);
     const auto cover = [&](const TracedRows& r, std::int32_t id) {
+        if (!r.drawn) return;
         for (int row = std::max<int>(r.first, 0); row <= std::min<int>(r.last, rows - 1); ++row)
             owner[static_cast<std::size_t>(row)] = id;
     };
@@ -183,7 +184,7 @@ void draw(Canvas& canvas, const Settings& settings) {
 }
 
 void add_rows(std::string& out, const char* name, const TracedRows& r) {
-    if (r.first > r.last) return;
+    if (!r.drawn) return;
     out += ",\"";
     out += name;
     out += "\":[";

@@ -181,9 +181,11 @@ void render(const World& world, const Viewer& viewer, Sink& trace) {
     }
 }
 
-// The traced frame kept out of line: the untraced one then inlines as it
-// would with no trace at all.
-[[gnu::noinline]] void render_traced(const World& world, const Viewer& viewer, Trace& trace) {
+// The traced frame kept out of line, and cold: the untraced one then inlines
+// as it would with no trace at all, and the code it shares with the other
+// programs (plot_block, the pen) is inlined where they paint as before.
+[[gnu::cold, gnu::noinline]] void render_traced(const World& world, const Viewer& viewer,
+                                                Trace& trace) {
     render(world, viewer, trace);
 }
 

@@ -17,9 +17,11 @@ namespace voxelcave {
 // The window is 800 pixels wide; the renderer draws columns 0..798.
 constexpr int columns = 799;
 
-// Rows first..last of one drawn line; first > last: nothing drawn.
+// Rows first..last of one drawn line. All zero (nothing drawn) to begin
+// with, so that the trace's tables take no room in the program file.
 struct TracedRows {
-    std::int16_t first = 0, last = -1;
+    std::int16_t first = 0, last = 0;
+    bool drawn = false;
 };
 
 // A cell a ray walked through. The first is the viewer's own.
@@ -93,7 +95,7 @@ struct Trace {
         TracedCell& cell = cells[static_cast<std::size_t>(c.first_cell + c.cell_count - 1)];
         TracedRows& rows = face ? (ceiling ? cell.ceiling_face : cell.floor_face)
                                 : (ceiling ? cell.ceiling : cell.floor);
-        rows = {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
+        rows = {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last), true};
     }
     void end(double dist, bool closed, double span_top, double span_bottom) {
         if (current < 0) return;
