@@ -112,9 +112,13 @@ void draw_box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
 
 namespace {
 
+// Flattened: shape_cell and the rest it calls are inlined into the ray's
+// loop at the link whatever the link-time optimiser has left of the whole
+// program's inlining budget (with the plans in, shape_cell was called, and
+// castrun's objectcast took 5 % longer a frame).
 template <class Sink>
-void cast(const World& world, const Viewer& viewer, std::int32_t offset, std::int32_t column,
-          Sink& trace) {
+[[gnu::flatten]] void cast(const World& world, const Viewer& viewer, std::int32_t offset,
+                           std::int32_t column, Sink& trace) {
     const std::int32_t a = ray_angle(viewer.heading, offset);
     // Dividing by k makes every ray advance the same distance along the view
     // direction per step, so step_count is a perpendicular distance.
