@@ -259,7 +259,9 @@ std::string escaped(std::string_view text, std::size_t max_bytes) {
 
 std::string quoted(std::string_view text, std::size_t max_bytes) {
     bool cut = false;
-    std::string out = "'" + escape(text, max_bytes, cut) + "'";
+    std::string out = "'";  // (not "'" + a temporary: GCC 12 warns of a false -Wrestrict there)
+    out += escape(text, max_bytes, cut);
+    out += '\'';
     return cut ? out + cut_note(text) : out;
 }
 

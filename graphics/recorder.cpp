@@ -113,10 +113,20 @@ void append(const char* data, std::size_t size) {
 
 // The command that replays the recording, every name quoted for the shell.
 std::string replay_command(const char* png) {
+    // Appended piece by piece: GCC 12 warns of a false -Wrestrict at
+    // "literal" + a temporary string.
     std::string command = rec.castrun + " " + rec.program;
-    if (!rec.map.empty()) command += " " + common::shell_quoted(rec.map);
-    return command + " --seed " + std::to_string(rec.seed) + " --script " +
-           common::shell_quoted(rec.name.data()) + " --png " + common::shell_quoted(png);
+    if (!rec.map.empty()) {
+        command += ' ';
+        command += common::shell_quoted(rec.map);
+    }
+    command += " --seed ";
+    command += std::to_string(rec.seed);
+    command += " --script ";
+    command += common::shell_quoted(rec.name.data());
+    command += " --png ";
+    command += common::shell_quoted(png);
+    return command;
 }
 
 // castrun as it belongs to this program: the one beside it (an installed

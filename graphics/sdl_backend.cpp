@@ -159,11 +159,21 @@ void show_texture() {
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
 }
 
+// The texture's pixels, locked for writing, and the bytes from a row to the
+// next; nullptr when it cannot be locked. (A helper of its own: GCC 12 warns
+// of a false -Wdangling-pointer where the lock's local is used in place.)
+std::uint32_t* lock_texture(int& pitch) {
+    void* pixels = nullptr;
+    return SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) == 0
+               ? static_cast<std::uint32_t*>(pixels)
+               : nullptr;
+}
+
 // The shown page, what lies over it, and the plan beside it while it shows.
 void upload_shown_page() {
-    void* target = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(win.texture, nullptr, &target, &pitch) != 0) return;
+    std::uint32_t* const target = lock_texture(pitch);
+    if (target == nullptr) return;
     const int width = texture_width();
     const int plan_w = width - win.width;
     const auto draw = [&](std::uint32_t* pixels) {
@@ -173,14 +183,15 @@ void upload_shown_page() {
     };
     const int row_bytes = width * 4;
     if (pitch == row_bytes) {
-        draw(static_cast<std::uint32_t*>(target));
+        draw(target);
     } else {  // padded rows: convert aside, then copy row by row
         run.pixels.resize(static_cast<std::size_t>(width) * win.height);
         draw(run.pixels.data());
         for (int y = 0; y < win.height; ++y) {
-            std::memcpy(static_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch,
-                        run.pixels.data() + static_cast<std::size_t>(y) * width,
-                        static_cast<std::size_t>(row_bytes));
+            std::memcpy(
+                reinterpret_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch,
+                run.pixels.data() + static_cast<std::size_t>(y) * width,
+                static_cast<std::size_t>(row_bytes));
         }
     }
     SDL_UnlockTexture(win.texture);
