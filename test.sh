@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# ./test.sh: installs what is missing, builds everything into build/ (the web
-# version and the fuzzers with it) and runs every test through CTest; builds
-# the unit tests, the soak and the programs again under AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ and runs them there. That
-# build runs at low priority beside the tests of build/, which mostly wait on
-# windows and browsers. Prints the time of each stage; exits non-zero on any
-# failure.
+# ./test.sh: installs what is missing, builds everything into build/ (the
+# programs and tools optimised across files as users run them, the web
+# version and the fuzzers) and runs their tests through CTest; builds the unit
+# tests, the soak and the programs under AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs them there. That build
+# runs at low priority from the start, beside build/ and its tests, which
+# mostly wait on windows and browsers. Prints the time of each stage; exits
+# non-zero on any failure.
 #
-# ./test.sh --quick: builds and runs the unit tests alone (CTest label unit).
+# ./test.sh --quick: builds and runs the unit tests alone (CTest label unit),
+# in build-asan/.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -39,10 +41,16 @@ report() {
 }
 jobs=$(nproc)
 
+# The sanitizer tree holds what its tests run: the unit tests, the soak and
+# the programs (whose command lines are tested), and castrun.
+asan_config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON -DCAST_WEB=OFF -DCAST_WINDOW_TESTS=OFF)
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 if [ "${1:-}" = --quick ]; then
     cast_install_missing
-    BUILD_TARGETS=unit_tests stage "build/: the unit tests" cast_build build
-    [ ${#failed[@]} -eq 0 ] && stage "unit tests" ctest --test-dir build --output-on-failure -j "$jobs" -L unit
+    BUILD_TARGETS=unit_tests stage "build-asan/: the unit tests" cast_build build-asan "${asan_config[@]}"
+    [ ${#failed[@]} -eq 0 ] && stage "unit tests under the sanitizers" \
+        ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
     report
     exit 0
 elif [ $# -gt 0 ]; then
@@ -55,31 +63,30 @@ if ! cast_install_web; then
     echo "test.sh: Emscripten or Chromium could not be installed, so the web version cannot be tested" >&2
     exit 1
 fi
-stage "build/: programs, tools, tests, fuzzers, web version" cast_build build -DCAST_WEB=ON
-[ ${#failed[@]} -eq 0 ] || report
-
-# The sanitizer tree holds what its tests run: the unit tests, the soak and
-# the programs (whose command lines are tested). It is built at a low
-# priority, so that it takes mostly the time the tests below leave: a
-# window's timing stays the window's own.
+# It builds at a low priority from the start, so that it takes mostly the
+# time that build/ and the tests below leave: a window's timing stays the
+# window's own.
 mkdir -p build-asan
 asan_log=build-asan/build.log
 asan_build() {
     local begin=$SECONDS status=0
-    BUILD_TARGETS=sanitizer_tests nice -n 10 bash -c 'source scripts/setup.sh && cast_build build-asan \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON -DCAST_WEB=OFF -DCAST_WINDOW_TESTS=OFF' \
-        >"$asan_log" 2>&1 || status=$?
+    BUILD_TARGETS=sanitizer_tests nice -n 10 bash -c 'source scripts/setup.sh && cast_build build-asan "$@"' \
+        asan_build "${asan_config[@]}" >"$asan_log" 2>&1 || status=$?
     echo "$((SECONDS - begin))" >"$asan_log.time"
     return $status
 }
-echo "== build-asan/: building beside the tests below (output in $asan_log)"
+echo "== build-asan/: building beside build/ and its tests (output in $asan_log)"
 asan_build &
 asan_pid=$!
 trap 'kill $asan_pid 2>/dev/null || true' EXIT
 
+# The unit tests are built and run in build-asan/ alone.
+stage "build/: programs, tools, fuzzers, web version" cast_build build -DCAST_WEB=ON -DCAST_UNIT_TESTS=OFF
+[ ${#failed[@]} -eq 0 ] || report
+
 ctest_build() { ctest --test-dir build --output-on-failure "$@"; }
 # The soak runs in the sanitizer tree, where it also checks every access.
-stage "unit, gallery, argument, install, format and fuzz tests" ctest_build -j "$jobs" -LE 'window|web|soak'
+stage "gallery, argument, install, format and fuzz tests" ctest_build -j "$jobs" -LE 'window|web|soak'
 # Each window test starts a virtual X server of its own, so they run side by
 # side; a start that finds no display is tried again, and says so (see
 # tests/window_lib.sh); nothing else is retried: a fault that comes once is
@@ -92,8 +99,7 @@ begin=$SECONDS
 if wait $asan_pid; then
     times+=("$(printf '%5d s  build-asan/ (%d s in all, beside the tests)' \
         $((SECONDS - begin)) "$(cat "$asan_log.time")")")
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        stage "under AddressSanitizer and UndefinedBehaviorSanitizer" \
+    stage "under AddressSanitizer and UndefinedBehaviorSanitizer" \
         ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|args|soak'
 else
     cat "$asan_log"
