@@ -43,7 +43,10 @@ jobs=$(nproc)
 
 # The sanitizer tree holds what its tests run: the unit tests, the soak and
 # the programs (whose command lines are tested), and castrun.
-asan_config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON -DCAST_WEB=OFF -DCAST_WINDOW_TESTS=OFF)
+# Its unit tests run as four processes rather than one a case (see
+# tests/CMakeLists.txt).
+asan_config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON -DCAST_WEB=OFF -DCAST_WINDOW_TESTS=OFF
+    -DCAST_UNIT_SHARDS=4)
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 if [ "${1:-}" = --quick ]; then
@@ -85,8 +88,9 @@ stage "build/: programs, tools, fuzzers, web version" cast_build build -DCAST_WE
 [ ${#failed[@]} -eq 0 ] || report
 
 ctest_build() { ctest --test-dir build --output-on-failure "$@"; }
-# The soak runs in the sanitizer tree, where it also checks every access.
-stage "gallery, argument, install, format and fuzz tests" ctest_build -j "$jobs" -LE 'window|web|soak'
+# The soak and the programs' command lines are tested in the sanitizer tree,
+# where every access is checked too.
+stage "gallery, install, format and fuzz tests" ctest_build -j "$jobs" -LE 'window|web|soak|args'
 # Each window test starts a virtual X server of its own, so they run side by
 # side; a start that finds no display is tried again, and says so (see
 # tests/window_lib.sh); nothing else is retried: a fault that comes once is
