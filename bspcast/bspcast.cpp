@@ -314,6 +314,7 @@ void start_up(State& s, const char* map_path) {
     s.redraw_state = redraw;
     s.toggles_held = ToggleKeys{};
     s.first_frame = true;
+    s.traced = false;
     s.tables = ViewTables{};
     frame_trace().map = nullptr;  // nothing traced of this map yet
 }
@@ -322,7 +323,8 @@ bool frame(State& s) {
     head_bob(s);
     jump(s);
     if (s.redraw_state != nothing_changed) {
-        render_view(s.map, s.viewer, s.tables, graphics::tracing() ? &frame_trace() : nullptr);
+        s.traced = graphics::tracing();
+        render_view(s.map, s.viewer, s.tables, s.traced ? &frame_trace() : nullptr);
         if (s.map_note[0] != '\0') say_over_the_view(s.map_note.data());
         common::flip_pages(s.draw_page);
     }
@@ -332,6 +334,14 @@ bool frame(State& s) {
     // the second frame paints page 0 again and shows it, so the window
     // shows the view from the start instead of black until the first key.
     if (s.first_frame && s.redraw_state == nothing_changed) s.redraw_state = redraw;
+    // Someone began to look at a still view (F3): it is drawn once more, the
+    // same picture, so that the plan shows this view's trace, not nothing or
+    // the trace of a view left long ago.
+    if (!graphics::tracing()) {
+        s.traced = false;
+    } else if (!s.traced && s.redraw_state == nothing_changed) {
+        s.redraw_state = redraw;
+    }
     s.first_frame = false;
     if (s.redraw_state == coasting) {
         move_viewer(s.map, s.viewer, 0, 0);

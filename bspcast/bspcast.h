@@ -99,6 +99,7 @@ struct State {
     ViewTables tables;
     ToggleKeys toggles_held;
     bool first_frame = true;  // the first iteration has not yet read its input
+    bool traced = false;      // the last frame drawn was traced (someone looked)
     // Empty when a whole map was read; else the line shown over the view:
     // why there is no map, or what the map lacks.
     std::array<char, 128> map_note{};

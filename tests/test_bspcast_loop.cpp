@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "bspcast/bspcast.h"
+#include "bspcast/trace.h"
 #include "bspcast_tests.h"
 #include "graphics/canvas.h"
 #include "graphics/memory_backend.h"
+#include "graphics/plan.h"
 #include "graphics/window.h"
 #include "harness.h"
 
@@ -255,6 +257,36 @@ TEST_F(BspLoop, NothingIsDrawnWhileNothingChanges) {
     EXPECT_LT(drawn, 100);
     EXPECT_EQ(state->viewer.vel_y, 0);
     EXPECT_FALSE(step({graphics::vk::escape}));
+}
+
+// F3 over a still view: the view is drawn once more as someone begins to
+// look, the same picture, so that the plan has this view's trace; then
+// nothing is drawn again until something changes or someone looks anew.
+TEST_F(BspLoop, AStillViewIsTracedOnceWhenSomeoneLooks) {
+    write_map(lines(one_wall_values));
+    start();
+    step();
+    step();
+    std::vector<graphics::Rgb> before;
+    for (int x = 0; x < 640; ++x) before.push_back(graphics::shown_rgb(x, 240));
+    for (int round = 0; round < 2; ++round) {
+        mark_pages();
+        step();
+        EXPECT_TRUE(marked()) << "round " << round << ": drawn with nobody looking";
+        graphics::plan::look(true);
+        step();  // reads that someone looks
+        step();
+        EXPECT_FALSE(marked()) << "round " << round << ": not drawn when someone began to look";
+        EXPECT_EQ(bspcast::frame_trace().map, &state->map);
+        mark_pages();
+        step();
+        step();
+        EXPECT_TRUE(marked()) << "round " << round << ": drawn again while still";
+        graphics::plan::look(false);
+    }
+    for (int x = 0; x < 640; ++x) {
+        ASSERT_EQ(graphics::shown_rgb(x, 240), before[static_cast<std::size_t>(x)]) << "x " << x;
+    }
 }
 
 // H held from the very first frame toggles the plan there (the first frame
