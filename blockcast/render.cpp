@@ -107,7 +107,9 @@ void project(double dist, double eye_offset, Span& span) {
     span = {static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom), 64 / h};
 }
 
-void paint_column(int x, const Texture& texture, int u, const Span& span) {
+// Flattened: its 240 big pixels inline the window's fill, whatever the
+// link-time inliner makes of the code the other programs bring.
+[[gnu::flatten]] void paint_column(int x, const Texture& texture, int u, const Span& span) {
     const int ceiling_end = std::min(span.top, rows - 1);
     int y = 0;
     for (; y <= ceiling_end; ++y) plot_block(x, y, ceiling_colour);
