@@ -51,7 +51,8 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_erro
 
 if [ "${1:-}" = --quick ]; then
     cast_install_missing
-    BUILD_TARGETS=unit_tests stage "build-asan/: the unit tests" cast_build build-asan "${asan_config[@]}"
+    # castrun too: a recording's replay command names this tree's castrun.
+    BUILD_TARGETS="unit_tests castrun" stage "build-asan/: the unit tests" cast_build build-asan "${asan_config[@]}"
     [ ${#failed[@]} -eq 0 ] && stage "unit tests under the sanitizers" \
         ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
     report
