@@ -593,7 +593,11 @@ void mouse_at(int wx, int wy, PointerEvent kind) {
     const bool on_picture = plan_view::to_picture(out_w, out_h, win.width, win.height,
                                                   plan_view::width(win.height), px, py, x, y);
     const bool scripted = play_script() != nullptr;
-    if (on_picture && (scripted || !plan_view::pointer_is_the_programs()) &&
+    // A pointer that has left is over nothing: SDL reports its leaving as a
+    // last motion held to the window's edge, and that motion may be read
+    // after a resize has moved the edge onto the picture.
+    const bool pointer_in = SDL_GetMouseFocus() == win.window;
+    if (on_picture && pointer_in && (scripted || !plan_view::pointer_is_the_programs()) &&
         plan_view::hover(x, win.width)) {
         picture_changed();
     }

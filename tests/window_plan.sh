@@ -120,9 +120,11 @@ if CAST_SEED=2 launch "$work" "$work/out.txt" "$work/err.txt" "$blockcast"; then
         fail ", did not take the probe back where . put it"
     plan_after "[ (fewer rays)" xdotool key bracketleft
     plan_after "the pointer over the picture" xdotool mousemove --window "$window" 100 200
-    xdotool mousemove 2390 990
-    # At twice the size the picture and the plan are both scaled by 2.
-    xdotool windowmove "$window" 0 0 windowsize "$window" 2240 960
+    # At twice the size the picture and the plan are both scaled by 2. The
+    # pointer leaves the window just before it grows: the motion SDL reports as
+    # it leaves, held to the old window's edge and often read after the resize,
+    # must not move the probe.
+    xdotool mousemove 2390 990 windowmove "$window" 0 0 windowsize "$window" 2240 960
     sleep 0.5
     expect_size 2240x960 "resizing to 2240 x 960"
     import -window "$window" "$work/big.png"
