@@ -1,5 +1,9 @@
 # A short soak of every program: 2,000 frames of seeded random input with no
 # allocation after start-up (./soak.sh runs the long one under the sanitizers).
+# Built with the unit tests.
+if(NOT TARGET soak)
+  return()
+endif()
 foreach(program IN LISTS CAST_PROGRAMS)
   set(dir ${PROJECT_SOURCE_DIR})
   if(program STREQUAL "bspcast")

@@ -11,22 +11,14 @@ if(CAST_WEB)
     return()
   endif()
   set(webtest ${CAST_DEBIAN_PYTHON} ${PROJECT_SOURCE_DIR}/web/webtest.py)
-  foreach(program IN LISTS CAST_PROGRAMS)
-    add_test(NAME web_pixels_${program}
-      COMMAND ${webtest} pixels ${CAST_WEB_SITE} $<TARGET_FILE:castrun> ${PROJECT_SOURCE_DIR}
-        ${program} ${PROJECT_SOURCE_DIR}/docs/${program}.script
-        ${PROJECT_SOURCE_DIR}/web/scripts/${program}.script)
-    set_tests_properties(web_pixels_${program} PROPERTIES LABELS web TIMEOUT 300)
-  endforeach()
-  # The page's fallback where the browser has no WebGL2: the program converts
-  # the page for a 2D canvas, from a palette page and from a true-colour one.
-  foreach(program IN ITEMS blockcast voxelcave)
-    add_test(NAME web_pixels_2d_${program}
-      COMMAND ${webtest} pixels --present 2d ${CAST_WEB_SITE} $<TARGET_FILE:castrun>
-        ${PROJECT_SOURCE_DIR} ${program} ${PROJECT_SOURCE_DIR}/docs/${program}.script
-        ${PROJECT_SOURCE_DIR}/web/scripts/${program}.script)
-    set_tests_properties(web_pixels_2d_${program} PROPERTIES LABELS web TIMEOUT 300)
-  endforeach()
+  # Every program from its two scripts with WebGL2, then blockcast (a palette
+  # page) and voxelcave (a true-colour one) through a 2D canvas, the page's
+  # fallback where the browser has no WebGL2: all in one browser, whose start
+  # costs more CPU time than a program's two scripts. Each program's failure
+  # is named in the output.
+  add_test(NAME web_pixels
+    COMMAND ${webtest} pixels-all ${CAST_WEB_SITE} $<TARGET_FILE:castrun> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(web_pixels PROPERTIES LABELS web TIMEOUT 600)
   add_test(NAME web_page
     COMMAND ${webtest} page ${CAST_WEB_SITE} $<TARGET_FILE:castrun> ${PROJECT_SOURCE_DIR}
       --screenshots ${CMAKE_BINARY_DIR}/web-screenshots)
