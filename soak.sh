@@ -7,9 +7,9 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 frames=${1:-20000}
 seed=${2:-1}
-cast_install_missing
+cast_install_missing "${cast_asan_packages[@]}"
 echo "Building the soak runner and castrun under the sanitizers in build-asan/ ..."
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan "${cast_asan_config[@]}" >/dev/null
 cmake --build build-asan -j "$(nproc)" --target soak castrun >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -45,12 +45,11 @@ jobs=$(nproc)
 # the programs (whose command lines are tested), and castrun.
 # Its unit tests run as four processes rather than one a case (see
 # tests/CMakeLists.txt).
-asan_config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON -DCAST_WEB=OFF -DCAST_WINDOW_TESTS=OFF
-    -DCAST_UNIT_SHARDS=4)
+asan_config=("${cast_asan_config[@]}" -DCAST_WEB=OFF -DCAST_WINDOW_TESTS=OFF -DCAST_UNIT_SHARDS=4)
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 if [ "${1:-}" = --quick ]; then
-    cast_install_missing
+    cast_install_missing "${cast_asan_packages[@]}"
     # castrun too: a recording's replay command names this tree's castrun.
     BUILD_TARGETS="unit_tests castrun" stage "build-asan/: the unit tests" cast_build build-asan "${asan_config[@]}"
     [ ${#failed[@]} -eq 0 ] && stage "unit tests under the sanitizers" \

@@ -9,6 +9,14 @@ cast_packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconf
 # window manager for the window stress test.
 cast_test_packages=(clang libclang-rt-dev clang-format openbox wmctrl)
 
+# The sanitizer tree, build-asan/, as ./test.sh and ./soak.sh configure it:
+# built by clang, which takes about a tenth less CPU time there than g++ (its
+# tests about the same), with clang's sanitizer runtimes; optimised lightly
+# (see CMakeLists.txt).
+cast_asan_packages=(clang libclang-rt-dev)
+cast_asan_config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAST_SANITIZE=ON
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+
 # The web version: Emscripten (which needs acorn from Debian's Node.js
 # modules), Chromium and Python's websocket client for its tests.
 cast_web_packages=(emscripten node-acorn chromium python3-websocket imagemagick)
@@ -54,6 +62,9 @@ cast_build() {
     command -v ccache >/dev/null &&
         launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
+    # The unit tests' files include a precompiled GoogleTest header, which
+    # ccache keeps only when told that it may (see tests/CMakeLists.txt).
     # shellcheck disable=SC2086
-    cmake --build "$dir" -j "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
+    CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros} \
+        cmake --build "$dir" -j "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }
