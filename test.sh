@@ -4,9 +4,8 @@
 # version and the fuzzers) and runs their tests through CTest; builds the unit
 # tests, the soak and the programs under AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ and runs them there. That build
-# runs at low priority from the start, beside build/ and its tests, which
-# mostly wait on windows and browsers. Prints the time of each stage; exits
-# non-zero on any failure.
+# and its tests run at low priority from the start, beside build/ and its
+# tests. Prints the time of each stage; exits non-zero on any failure.
 #
 # ./test.sh --quick: builds and runs the unit tests alone (CTest label unit),
 # in build-asan/.
@@ -66,20 +65,29 @@ if ! cast_install_web; then
     echo "test.sh: Emscripten or Chromium could not be installed, so the web version cannot be tested" >&2
     exit 1
 fi
-# It builds at a low priority from the start, so that it takes mostly the
-# time that build/ and the tests below leave: a window's timing stays the
-# window's own.
+# The sanitizer tree is built, and then its tests run, at a low priority from
+# the start, so that they take mostly the time that build/ and its tests
+# leave (the window and browser tests leave some): a window's timing stays
+# the window's own. Exit status 1: the build failed; 2: a test failed.
 mkdir -p build-asan
-asan_log=build-asan/build.log
-asan_build() {
-    local begin=$SECONDS status=0
-    BUILD_TARGETS=sanitizer_tests nice -n 10 bash -c 'source scripts/setup.sh && cast_build build-asan "$@"' \
-        asan_build "${asan_config[@]}" >"$asan_log" 2>&1 || status=$?
+asan_log=build-asan/build.log asan_test_log=build-asan/test.log
+asan_job() {
+    local begin=$SECONDS
+    if ! BUILD_TARGETS=sanitizer_tests nice -n 10 bash -c 'source scripts/setup.sh && cast_build build-asan "$@"' \
+        asan_build "${asan_config[@]}" >"$asan_log" 2>&1; then
+        return 1
+    fi
     echo "$((SECONDS - begin))" >"$asan_log.time"
+    begin=$SECONDS
+    local status=0
+    nice -n 10 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|args|soak' \
+        >"$asan_test_log" 2>&1 || status=2
+    echo "$((SECONDS - begin))" >"$asan_test_log.time"
     return $status
 }
-echo "== build-asan/: building beside build/ and its tests (output in $asan_log)"
-asan_build &
+rm -f "$asan_log.time" "$asan_test_log.time"
+echo "== build-asan/: building, then testing, beside build/ and its tests (output in $asan_log, $asan_test_log)"
+asan_job &
 asan_pid=$!
 trap 'kill $asan_pid 2>/dev/null || true' EXIT
 
@@ -98,17 +106,20 @@ stage "gallery, install, format and fuzz tests" ctest_build -j "$jobs" -LE 'wind
 stage "window tests, with the stress test" ctest_build -j 3 -L window
 stage "web version in headless Chromium" ctest_build -j "$jobs" -L web
 
-echo "== build-asan/: waiting for its build to end"
+echo "== under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/"
 begin=$SECONDS
-if wait $asan_pid; then
-    times+=("$(printf '%5d s  build-asan/ (%d s in all, beside the tests)' \
-        $((SECONDS - begin)) "$(cat "$asan_log.time")")")
-    stage "under AddressSanitizer and UndefinedBehaviorSanitizer" \
-        ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|args|soak'
-else
+status=0
+wait $asan_pid || status=$?
+if [ $status -eq 1 ]; then
     cat "$asan_log"
     failed+=("build-asan/")
-    times+=("$(printf '%5d s  build-asan/  FAILED' $((SECONDS - begin)))")
+    times+=("$(printf '%5d s  build-asan/: its build  FAILED' $((SECONDS - begin)))")
+else
+    cat "$asan_test_log"
+    [ $status -eq 0 ] || failed+=("under AddressSanitizer and UndefinedBehaviorSanitizer")
+    times+=("$(printf '%5d s  build-asan/ and its tests, waited for (built in %d s and tested in %d s, beside the rest)%s' \
+        $((SECONDS - begin)) "$(cat "$asan_log.time")" "$(cat "$asan_test_log.time")" \
+        "$([ $status -eq 0 ] || echo '  FAILED')")")
 fi
 trap - EXIT
 report
