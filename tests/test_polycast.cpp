@@ -53,8 +53,13 @@ class PolycastTest : public ::testing::Test {
     // Pixels of the page drawn last that are neither black, a pen nor a texel.
     int strays() const {
         const polycast::Pens& pens = state->world.pens;
+        // Indexed through a pointer: this file is compiled unoptimised under
+        // the sanitizers, where a vector's iterators cost a call a pixel.
+        const std::vector<std::uint32_t> values = page(graphics::canvas.draw_page);
+        const std::uint32_t* v = values.data();
         int n = 0;
-        for (std::uint32_t p : page(graphics::canvas.draw_page)) {
+        for (std::size_t i = 0, size = values.size(); i < size; ++i) {
+            const std::uint32_t p = v[i];
             const bool known = p == 0 || p == pens.white || p == pens.magenta || p == pens.green ||
                                (p >= 32 && p <= 52);
             n += known ? 0 : 1;
