@@ -252,14 +252,6 @@ void draw(Canvas& canvas, const Settings& settings) {
     graphics::plan::side_view(canvas, view_rows, title, stretches, count);
 }
 
-void add_pair(std::string& out, double a, double b) {
-    out += '[';
-    graphics::plan::json_number(out, a);
-    out += ',';
-    graphics::plan::json_number(out, b);
-    out += ']';
-}
-
 const char* stage_name(Stage stage) {
     switch (stage) {
         case Stage::behind:
@@ -276,109 +268,73 @@ const char* stage_name(Stage stage) {
     return "?";
 }
 
-void write_wall(std::string& out, const TracedWall& w, int index) {
-    using graphics::plan::json_int;
-    out += "{\"wall\":";
-    json_int(out, index);
-    out += ",\"stage\":\"";
-    out += stage_name(w.stage);
-    out += "\",\"order\":";
-    json_int(out, w.order);
-    out += ",\"ends\":[";
-    add_pair(out, w.x1, w.y1);
-    out += ',';
-    add_pair(out, w.x2, w.y2);
-    out += "],\"t\":";
-    add_pair(out, w.t1, w.t2);
+void write_wall(graphics::plan::Json& json, const TracedWall& w, int index) {
+    json.object()
+        .integer("wall", index)
+        .text("stage", stage_name(w.stage))
+        .integer("order", w.order);
+    json.list("ends").point(nullptr, w.x1, w.y1).point(nullptr, w.x2, w.y2).close();
+    json.point("t", w.t1, w.t2);
     if (w.stage >= Stage::beyond) {
-        out += ",\"near\":{\"t\":";
-        add_pair(out, w.near_t1, w.near_t2);
-        out += ",\"depths\":";
-        add_pair(out, w.near_ya, w.near_yb);
-        out += '}';
+        json.object("near")
+            .point("t", w.near_t1, w.near_t2)
+            .point("depths", w.near_ya, w.near_yb)
+            .close();
     }
     if (w.stage >= Stage::outside) {
-        out += ",\"far\":{\"t\":";
-        add_pair(out, w.far_t1, w.far_t2);
-        out += ",\"depths\":";
-        add_pair(out, w.far_ya, w.far_yb);
-        out += '}';
+        json.object("far")
+            .point("t", w.far_t1, w.far_t2)
+            .point("depths", w.far_ya, w.far_yb)
+            .close();
     }
     if (w.stage >= Stage::narrow) {
-        out += ",\"sides\":{\"t\":";
-        add_pair(out, w.side_t1, w.side_t2);
-        out += ",\"ends\":[";
-        add_pair(out, w.xa, w.ya);
-        out += ',';
-        add_pair(out, w.xb, w.yb);
-        out += "]}";
+        json.object("sides").point("t", w.side_t1, w.side_t2).list("ends");
+        json.point(nullptr, w.xa, w.ya).point(nullptr, w.xb, w.yb).close().close();
     }
-    if (w.stage == Stage::visible) {
-        out += ",\"screen\":";
-        add_pair(out, w.sx1, w.sx2);
-    }
-    out += ",\"painted\":[";
-    json_int(out, w.first_column);
-    out += ',';
-    json_int(out, w.last_column);
-    out += "]}";
+    if (w.stage == Stage::visible) json.point("screen", w.sx1, w.sx2);
+    json.list("painted").integer(nullptr, w.first_column).integer(nullptr, w.last_column).close();
+    json.close();
 }
 
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
-    using graphics::plan::json_number;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"bspcast\",\"traced\":";
-    out += trace.map != nullptr ? "true" : "false";
-    if (trace.map == nullptr) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "bspcast", trace.map != nullptr);
+    if (!json.traced()) return;
     const TracedViewer& v = trace.viewer;
-    out += ",\"viewer\":{\"x\":";
-    json_number(out, v.pos_x);
-    out += ",\"y\":";
-    json_number(out, v.pos_y);
-    out += ",\"angle\":";
-    json_int(out, v.view_angle);
-    out += ",\"eye_z\":";
-    json_number(out, v.eye_z);
-    out += "},\"cut\":";
-    out += trace.cut ? "true" : "false";
-    out += ",\"walls\":[\n";
+    json.object("viewer")
+        .real("x", v.pos_x)
+        .real("y", v.pos_y)
+        .integer("angle", v.view_angle)
+        .real("eye_z", v.eye_z)
+        .close();
+    json.boolean("cut", trace.cut).list("walls", true);
     for (int w = 0; w < trace.wall_count; ++w) {
-        write_wall(out, trace.walls[static_cast<std::size_t>(w)], w);
-        out += w + 1 < trace.wall_count ? ",\n" : "\n";
+        write_wall(json, trace.walls[static_cast<std::size_t>(w)], w);
     }
-    out += "],\"order\":[";
+    json.close().list("order");
     for (int k = 0; k < trace.drawn; ++k) {
-        if (k > 0) out += ',';
-        json_int(out, trace.order[static_cast<std::size_t>(k)]);
+        json.integer(nullptr, trace.order[static_cast<std::size_t>(k)]);
     }
-    out += "],\"nodes\":[";
+    json.close().list("nodes");
     for (int k = 0; k < trace.node_count; ++k) {
         const TracedNode& n = trace.nodes[static_cast<std::size_t>(k)];
-        out += k > 0 ? ",{\"node\":" : "{\"node\":";
-        json_int(out, n.node);
-        out += ",\"wall\":";
-        json_int(out, n.wall);
-        out += ",\"viewer_on_left\":";
-        out += n.viewer_on_left ? "true}" : "false}";
+        json.object()
+            .integer("node", n.node)
+            .integer("wall", n.wall)
+            .boolean("viewer_on_left", n.viewer_on_left)
+            .close();
     }
-    out += "],\"paints\":[\n";
+    json.close().list("paints", true);
     for (int k = 0; k < trace.paint_count; ++k) {
         const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
-        out += '[';
-        json_int(out, p.column);
-        out += ',';
-        json_int(out, p.wall);
-        out += ',';
-        json_int(out, p.first_row);
-        out += ',';
-        json_int(out, p.last_row);
-        out += k + 1 < trace.paint_count ? "],\n" : "]\n";
+        json.list()
+            .integer(nullptr, p.column)
+            .integer(nullptr, p.wall)
+            .integer(nullptr, p.first_row)
+            .integer(nullptr, p.last_row)
+            .close();
     }
-    out += "]}\n";
+    json.end();
 }
 
 }  // namespace

@@ -183,75 +183,45 @@ void draw(Canvas& canvas, const Settings& settings) {
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
-void add_rows(std::string& out, const char* name, const TracedRows& r) {
+void add_rows(graphics::plan::Json& json, const char* name, const TracedRows& r) {
     if (!r.drawn) return;
-    out += ",\"";
-    out += name;
-    out += "\":[";
-    graphics::plan::json_int(out, r.first);
-    out += ',';
-    graphics::plan::json_int(out, r.last);
-    out += ']';
+    json.list(name).integer(nullptr, r.first).integer(nullptr, r.last).close();
 }
 
 void write_trace(std::string& out) {
-    using graphics::plan::json_int;
-    using graphics::plan::json_number;
     const Trace& trace = frame_trace();
-    out += "{\"program\":\"voxelcave\",\"traced\":";
-    out += trace.world != nullptr ? "true" : "false";
-    if (trace.world == nullptr) {
-        out += "}\n";
-        return;
-    }
+    graphics::plan::Json json(out, "voxelcave", trace.world != nullptr);
+    if (!json.traced()) return;
     const Viewer& v = trace.viewer;
-    out += ",\"viewer\":{\"x\":";
-    json_number(out, v.pos_x);
-    out += ",\"y\":";
-    json_number(out, v.pos_y);
-    out += ",\"angle\":";
-    json_number(out, v.view_angle);
-    out += ",\"eye_level\":";
-    json_number(out, v.eye_level);
-    out += "},\"cut\":";
-    out += trace.cut ? "true" : "false";
-    out += ",\"columns\":[\n";
+    json.object("viewer")
+        .real("x", v.pos_x)
+        .real("y", v.pos_y)
+        .real("angle", v.view_angle)
+        .real("eye_level", v.eye_level)
+        .close();
+    json.boolean("cut", trace.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        out += "{\"column\":";
-        json_int(out, x);
-        out += ",\"ray\":[";
-        json_number(out, c.dir_x);
-        out += ',';
-        json_number(out, c.dir_y);
-        out += "],\"cells\":[";
+        json.object().integer("column", x).point("ray", c.dir_x, c.dir_y).list("cells");
         for (int k = 0; k < c.cell_count; ++k) {
             const TracedCell& cell = cell_of_column(trace, c, k);
-            out += k > 0 ? ",{\"cell\":[" : "{\"cell\":[";
-            json_int(out, cell.x);
-            out += ',';
-            json_int(out, cell.y);
-            out += "],\"distance\":";
-            json_number(out, cell.dist);
-            add_rows(out, "ceiling_face", cell.ceiling_face);
-            add_rows(out, "floor_face", cell.floor_face);
-            add_rows(out, "ceiling", cell.ceiling);
-            add_rows(out, "floor", cell.floor);
-            out += '}';
+            json.object();
+            json.list("cell").integer(nullptr, cell.x).integer(nullptr, cell.y).close();
+            json.real("distance", cell.dist);
+            add_rows(json, "ceiling_face", cell.ceiling_face);
+            add_rows(json, "floor_face", cell.floor_face);
+            add_rows(json, "ceiling", cell.ceiling);
+            add_rows(json, "floor", cell.floor);
+            json.close();
         }
-        out += "],\"cells_cut\":";
-        out += c.cells_cut ? "true" : "false";
-        out += ",\"distance\":";
-        json_number(out, c.dist);
-        out += ",\"closed\":";
-        out += c.closed ? "true" : "false";
-        out += ",\"open\":[";
-        json_number(out, c.span_top);
-        out += ',';
-        json_number(out, c.span_bottom);
-        out += x + 1 < columns ? "]},\n" : "]}\n";
+        json.close()
+            .boolean("cells_cut", c.cells_cut)
+            .real("distance", c.dist)
+            .boolean("closed", c.closed)
+            .point("open", c.span_top, c.span_bottom)
+            .close();
     }
-    out += "]}\n";
+    json.end();
 }
 
 }  // namespace
