@@ -8,14 +8,14 @@ if(NOT CAST_WINDOW_TESTS)
   message(STATUS "window tests: off (CAST_WINDOW_TESTS=OFF)")
   return()
 endif()
-find_package(X11)
+pkg_check_modules(X11 IMPORTED_TARGET x11)
 if(NOT TARGET graphics_sdl OR NOT X11_FOUND)
   message(FATAL_ERROR "window tests: SDL2 and the X11 headers are needed (libsdl2-dev, "
                       "libx11-dev; ./test.sh installs them), or configure with "
                       "-DCAST_WINDOW_TESTS=OFF")
 endif()
 add_executable(window_close window_close.c)
-target_link_libraries(window_close PRIVATE X11::X11)
+target_link_libraries(window_close PRIVATE PkgConfig::X11)
 set(window_closer $<TARGET_FILE:window_close>)
 
 # add_window_test(NAME PROGRAM TITLE WxH END_KEY [more window_test.sh arguments])
