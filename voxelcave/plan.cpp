@@ -27,7 +27,7 @@ using graphics::plan::Settings;
 using graphics::plan::View;
 namespace colour = graphics::plan::colour;
 
-constexpr std::uint32_t rock = 0x1C1A18;
+constexpr std::uint32_t rock_colour = 0x1C1A18;
 
 // The picture's colour as the plan's 0xRRGGBB (the page holds r + 256 g + 65536 b).
 std::uint32_t plan_rgb(std::uint32_t page) {
@@ -39,7 +39,7 @@ void draw_cells(Canvas& canvas, const View& view, const World& world) {
         for (int x = 0; x < map_size; ++x) {
             const Surface ceiling = ceiling_at(world, x, y), floor = floor_at(world, x, y);
             const std::uint32_t rgb =
-                floor.level > ceiling.level ? plan_rgb(shaded_colour(world, floor.shade, 1)) : rock;
+                floor.level > ceiling.level ? plan_rgb(shaded_colour(world, floor.shade, 1)) : rock_colour;
             const Point a = view.at(x, y), b = view.at(x + 1, y + 1);
             canvas.fill_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                              static_cast<int>(std::lround(b.x)) - 1,
