@@ -38,8 +38,9 @@ void draw_cells(Canvas& canvas, const View& view, const World& world) {
     for (int y = 0; y < map_size; ++y) {
         for (int x = 0; x < map_size; ++x) {
             const Surface ceiling = ceiling_at(world, x, y), floor = floor_at(world, x, y);
-            const std::uint32_t rgb =
-                floor.level > ceiling.level ? plan_rgb(shaded_colour(world, floor.shade, 1)) : rock_colour;
+            const std::uint32_t rgb = floor.level > ceiling.level
+                                          ? plan_rgb(shaded_colour(world, floor.shade, 1))
+                                          : rock_colour;
             const Point a = view.at(x, y), b = view.at(x + 1, y + 1);
             canvas.fill_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                              static_cast<int>(std::lround(b.x)) - 1,
