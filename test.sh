@@ -39,6 +39,9 @@ report() {
     fi
 }
 jobs=$(nproc)
+# No line for each file built: the stages' times and any warning stand out,
+# and four trees' worth of cmake runs are saved.
+export CAST_RULE_MESSAGES=OFF
 
 # The sanitizer tree holds what its tests run: the unit tests, the soak and
 # the programs (whose command lines are tested), and castrun.

@@ -24,12 +24,17 @@ else()
   cmake_host_system_information(RESULT cast_cores QUERY NUMBER_OF_LOGICAL_CORES)
   set(cast_web_build ${cast_web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${cast_cores})
 endif()
+# make's line for each file built, as in this tree.
+set(cast_rule_messages ON)
+if(DEFINED CMAKE_RULE_MESSAGES)
+  set(cast_rule_messages ${CMAKE_RULE_MESSAGES})
+endif()
 include(ExternalProject)
 ExternalProject_Add(web
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${CAST_WEB_DIR}
   CONFIGURE_COMMAND ${cast_web_env} ${EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
-    -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release
+    -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_RULE_MESSAGES=${cast_rule_messages}
   BUILD_COMMAND ${cast_web_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON

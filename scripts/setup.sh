@@ -61,7 +61,10 @@ cast_build() {
     local launcher=()
     command -v ccache >/dev/null &&
         launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
+    # CAST_RULE_MESSAGES=OFF (./test.sh) leaves out make's line for each file
+    # it builds, each of them a run of cmake (about 30 ms of CPU time).
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+        -DCMAKE_RULE_MESSAGES="${CAST_RULE_MESSAGES:-ON}" "$@" >/dev/null
     # The unit tests' files include a precompiled GoogleTest header, which
     # ccache keeps only when told that it may (see tests/CMakeLists.txt).
     # In its depend mode ccache takes the headers a file includes from the

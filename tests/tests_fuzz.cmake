@@ -15,6 +15,9 @@ if(CAST_CLANGXX)
     if(CMAKE_CXX_COMPILER_LAUNCHER)
       set(cast_fuzz_launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER})
     endif()
+    if(DEFINED CMAKE_RULE_MESSAGES)
+      list(APPEND cast_fuzz_launcher -DCMAKE_RULE_MESSAGES=${CMAKE_RULE_MESSAGES})
+    endif()
     ExternalProject_Add(fuzzers
       SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
       BINARY_DIR ${PROJECT_BINARY_DIR}/fuzz/build
