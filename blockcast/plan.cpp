@@ -7,7 +7,7 @@
 
 #include "blockcast/blockcast.h"
 #include "blockcast/trace.h"
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 
 namespace blockcast {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "blockcast/blockcast.h"
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 
 namespace blockcast {
 

@@ -12,7 +12,7 @@
 #include "graphics/window.h"
 
 #include "bspcast/map_file.h"
-#include "common/checked_io.h"
+#include "io/checked_io.h"
 
 namespace bspcast {
 

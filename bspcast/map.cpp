@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "bspcast/bspcast.h"
-#include "common/checked_io.h"
+#include "io/checked_io.h"
 
 namespace bspcast {
 

@@ -14,7 +14,7 @@
 
 #include "bspcast/bspcast.h"
 #include "bspcast/trace.h"
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 
 namespace bspcast {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "bspcast/bspcast.h"
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 
 namespace bspcast {
 

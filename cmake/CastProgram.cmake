@@ -3,7 +3,7 @@
 function(add_cast_program name)
   add_library(${name}_lib STATIC ${ARGN})
   target_include_directories(${name}_lib PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name}_lib PUBLIC graphics common)
+  target_link_libraries(${name}_lib PUBLIC graphics graphics_plan common io)
   if(TARGET graphics_sdl)
     add_executable(${name} main.cpp)
     target_link_libraries(${name} PRIVATE ${name}_lib graphics_sdl)

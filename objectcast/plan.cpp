@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "objectcast/objectcast.h"
 #include "objectcast/trace.h"
 

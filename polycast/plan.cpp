@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "polycast/polycast.h"
 #include "polycast/trace.h"
 

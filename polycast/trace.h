@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "polycast/polycast.h"
 
 namespace polycast {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "sectorcast/sectorcast.h"
 #include "sectorcast/trace.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "sectorcast/sectorcast.h"
 
 namespace sectorcast {

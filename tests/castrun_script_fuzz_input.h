@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/memory_backend.h"
-#include "graphics/script.h"
+#include "graphics/memory/backend.h"
+#include "graphics/shell/script.h"
 #include "graphics/window.h"
 
 namespace fuzz {

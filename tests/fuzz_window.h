@@ -2,8 +2,8 @@
 // with no script and no frame limit, before the first input.
 #pragma once
 
-#include "graphics/memory_backend.h"
-#include "graphics/script.h"
+#include "graphics/memory/backend.h"
+#include "graphics/shell/script.h"
 #include "graphics/window.h"
 
 namespace fuzz {

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
-#include "graphics/script.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/canvas/random.h"
+#include "graphics/memory/backend.h"
+#include "graphics/shell/script.h"
 
 namespace harness {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "castrun.h"
-#include "graphics/bindings.h"
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/memory/backend.h"
+#include "graphics/shell/bindings.h"
 #include "harness.h"
 #include "polycast/polycast.h"
 #include "voxelmouse/voxelmouse.h"

@@ -19,7 +19,7 @@
 
 #include "bspbuild_fuzz_input.h"
 #include "bspcast/bspcast.h"
-#include "graphics/memory_backend.h"
+#include "graphics/memory/backend.h"
 #include "graphics/window.h"
 #include "harness.h"
 #include "tools/bspbuild/bspbuild.h"

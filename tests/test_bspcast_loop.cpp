@@ -11,9 +11,9 @@
 #include "bspcast/bspcast.h"
 #include "bspcast/trace.h"
 #include "bspcast_tests.h"
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
-#include "graphics/plan.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/memory/backend.h"
+#include "graphics/plan/plan.h"
 #include "graphics/window.h"
 #include "harness.h"
 

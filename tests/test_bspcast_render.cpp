@@ -13,8 +13,8 @@
 #include "bspcast/trace.h"
 #include "bspcast_fuzz_input.h"
 #include "bspcast_tests.h"
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/memory/backend.h"
 #include "graphics/window.h"
 #include "harness.h"
 

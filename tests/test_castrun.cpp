@@ -15,9 +15,9 @@
 
 #include "castrun.h"
 #include "castrun_script_fuzz_input.h"
-#include "common/checked_io.h"
-#include "graphics/memory_backend.h"
+#include "graphics/memory/backend.h"
 #include "harness.h"
+#include "io/checked_io.h"
 
 namespace {
 

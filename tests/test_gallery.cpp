@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "castrun.h"
-#include "graphics/canvas.h"
+#include "graphics/canvas/canvas.h"
 #include "harness.h"
 #include "palette_chart.h"
 

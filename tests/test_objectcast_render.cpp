@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/memory/backend.h"
 #include "graphics/window.h"
 #include "harness.h"
 #include "objectcast/objectcast.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "blockcast/blockcast.h"
-#include "graphics/canvas.h"
+#include "graphics/canvas/canvas.h"
 #include "harness.h"
 #include "tools/castfloor/peers.h"
 #include "voxelgrid/voxelgrid.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/common.h"
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/memory/backend.h"
 #include "graphics/window.h"
 #include "harness.h"
 #include "voxelgrid/trace.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/common.h"
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/memory/backend.h"
 #include "harness.h"
 #include "voxelgrid/voxelgrid.h"
 #include "voxelmouse/trace.h"

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <vector>
 
-#include "graphics/session.h"
+#include "graphics/shell/program_info.h"
 
-#include "graphics/canvas.h"
-#include "graphics/numbered_file.h"
-#include "graphics/recorder.h"
-#include "graphics/script_player.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/shell/numbered_file.h"
+#include "graphics/shell/recorder.h"
+#include "graphics/shell/script_player.h"
 #include "graphics/window.h"
 #include "harness.h"
 

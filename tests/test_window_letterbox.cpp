@@ -5,15 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/large_memory.h"
-#include "graphics/sdl_backend.h"
+#include "graphics/canvas/large_memory.h"
+#include "graphics/shell/letterbox.h"
 
 namespace {
 
-using graphics::sdl::Box;
-using graphics::sdl::letterbox;
-using graphics::sdl::Size;
-using graphics::sdl::to_client;
+using graphics::placement::Box;
+using graphics::placement::letterbox;
+using graphics::placement::Size;
+using graphics::placement::to_client;
 
 struct BoxCase {
     int out_w, out_h, client_w, client_h;
@@ -85,9 +85,9 @@ TEST(Letterbox, NoPictureMeansNoHit) {
 // int that SDL works out a surface's size in never reaches the allocator as
 // an overflowed size.
 TEST(LargestWindow, HoldsTheWindowAndItsMemoryWithinWhatWorks) {
-    using graphics::sdl::largest_surface_bytes;
-    using graphics::sdl::largest_window;
-    using graphics::sdl::presentable;
+    using graphics::placement::largest_surface_bytes;
+    using graphics::placement::largest_window;
+    using graphics::placement::presentable;
     struct Largest {
         int max_texture_w, max_texture_h;  // as the renderer reports them
         Size largest;

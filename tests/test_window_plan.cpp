@@ -3,7 +3,7 @@
 // point falls on with the plan shown, hidden, or sharing a fullscreen.
 #include <gtest/gtest.h>
 
-#include "graphics/plan_view.h"
+#include "graphics/shell/plan_view.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ TEST(PlanBeside, AScreenTooNarrowIsSharedThePicturesAspectKept) {
     // 1024 x 439.
     const int grown = pv::grown_width(640, 480, 640, 480, 480, 1024);
     EXPECT_EQ(grown, 1024);
-    const graphics::sdl::Box both = graphics::sdl::letterbox(grown, 480, 640 + 480, 480);
-    EXPECT_EQ(both, (graphics::sdl::Box{0, 20, 1024, 439}));
+    const graphics::placement::Box both =
+        graphics::placement::letterbox(grown, 480, 640 + 480, 480);
+    EXPECT_EQ(both, (graphics::placement::Box{0, 20, 1024, 439}));
     // Hidden, a window resized meanwhile narrows by the plan at its present
     // scale (the window itself goes back to 640 when still 1024 wide).
     EXPECT_EQ(pv::shrunk_width(1024, 480, 640, 480, 480), 1024 - 439);

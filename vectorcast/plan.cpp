@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "vectorcast/trace.h"
 #include "vectorcast/vectorcast.h"
 

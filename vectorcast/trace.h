@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "vectorcast/vectorcast.h"
 
 namespace vectorcast {

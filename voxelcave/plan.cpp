@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "voxelcave/trace.h"
 #include "voxelcave/voxelcave.h"
 

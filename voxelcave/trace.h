@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "voxelcave/voxelcave.h"
 
 namespace voxelcave {

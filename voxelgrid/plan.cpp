@@ -7,8 +7,7 @@
 #include <cstdio>
 
 #include "common/common.h"
-#include "graphics/canvas.h"
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "voxelgrid/trace.h"
 #include "voxelgrid/voxelgrid.h"
 
@@ -22,6 +21,7 @@ Trace& frame_trace() {
 namespace {
 
 using graphics::plan::Canvas;
+using graphics::plan::palette_rgb;
 using graphics::plan::Point;
 using graphics::plan::Settings;
 using graphics::plan::View;
@@ -29,11 +29,6 @@ namespace colour = graphics::plan::colour;
 
 constexpr double units_across = 270;  // the plan spans the whole march, ahead of the eye
 constexpr double ahead = 64;          // the plan's centre lies this far along the heading
-
-std::uint32_t rgb(std::uint8_t index) {
-    const graphics::Rgb c = graphics::canvas.palette[index];
-    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
-}
 
 // The map repeats without end: every cell the plan shows, wrapped.
 void draw_terrain(Canvas& canvas, const View& view, const World& w) {
@@ -49,7 +44,8 @@ void draw_terrain(Canvas& canvas, const View& view, const World& w) {
             canvas.fill_rect(
                 static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                 static_cast<int>(std::lround(b.x)) - 1, static_cast<int>(std::lround(b.y)) - 1,
-                rgb(w.colour_map[static_cast<std::size_t>(ci)][static_cast<std::size_t>(cj)]));
+                palette_rgb(
+                    w.colour_map[static_cast<std::size_t>(ci)][static_cast<std::size_t>(cj)]));
         }
     }
 }
@@ -76,7 +72,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
         ++painters;
         const int top = s.first_row - s.painted + 1;
         canvas.fill_rect(strip_left, row_y(top), strip_right, row_y(s.first_row + 1) - 1,
-                         rgb(s.colour));
+                         palette_rgb(s.colour));
         const int mid = (row_y(top) + row_y(s.first_row + 1)) / 2;
         if (row_y(s.first_row + 1) - row_y(top) < graphics::plan::text_height ||
             last_label - mid < step) {

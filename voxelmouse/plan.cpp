@@ -6,8 +6,7 @@
 #include <cstdio>
 
 #include "common/common.h"
-#include "graphics/canvas.h"
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "voxelmouse/trace.h"
 #include "voxelmouse/voxelmouse.h"
 
@@ -21,6 +20,7 @@ Trace& frame_trace() {
 namespace {
 
 using graphics::plan::Canvas;
+using graphics::plan::palette_rgb;
 using graphics::plan::Point;
 using graphics::plan::Settings;
 using graphics::plan::View;
@@ -31,16 +31,11 @@ namespace colour = graphics::plan::colour;
 constexpr double units_across = 440;
 constexpr double ahead = 150;
 
-std::uint32_t rgb(std::uint8_t index) {
-    const graphics::Rgb c = graphics::canvas.palette[index];
-    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
-}
-
 // The terrain's colour at half strength, so that the rays and the dots over
 // its pale floor stand out.
 std::uint32_t dimmed(std::uint8_t index) {
-    const graphics::Rgb c = graphics::canvas.palette[index];
-    return static_cast<std::uint32_t>((c.r / 2) << 16 | (c.g / 2) << 8 | c.b / 2);
+    const std::uint32_t c = palette_rgb(index);
+    return (c >> 1) & 0x7F7F7F;  // each component halved
 }
 
 // The map repeats without end and the viewer is never wrapped: every cell
@@ -88,7 +83,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
         ++painters;
         const int top = s.first_row - s.painted + 1;
         canvas.fill_rect(strip_left, row_y(top), strip_right, row_y(s.first_row + 1) - 1,
-                         rgb(s.colour));
+                         palette_rgb(s.colour));
         canvas.frame_rect(strip_left - 4, row_y(s.first_row), strip_left - 2, row_y(s.first_row),
                           colour::text);
         const int mid = (row_y(top) + row_y(s.first_row + 1)) / 2;

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/plan.h"
+#include "graphics/plan/plan.h"
 #include "voxelmouse/voxelmouse.h"
 
 namespace voxelmouse {

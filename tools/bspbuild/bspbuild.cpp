@@ -6,7 +6,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "common/checked_io.h"
+#include "io/checked_io.h"
 
 namespace bspbuild {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "bspbuild.h"
-#include "common/checked_io.h"
+#include "io/checked_io.h"
 
 namespace bspbuild {
 

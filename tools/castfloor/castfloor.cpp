@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "common/common.h"
-#include "graphics/memory_backend.h"
-#include "graphics/script.h"
+#include "graphics/memory/backend.h"
+#include "graphics/shell/script.h"
 #include "graphics/window.h"
 #include "tools/castfloor/peers.h"
 

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/canvas/random.h"
+#include "graphics/memory/backend.h"
 #include "graphics/window.h"
 
 namespace castfloor {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "blockcast/blockcast.h"
-#include "graphics/script.h"
+#include "graphics/shell/script.h"
 #include "voxelgrid/voxelgrid.h"
 #include "voxelmouse/voxelmouse.h"
 

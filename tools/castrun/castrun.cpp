@@ -10,11 +10,12 @@
 #include <ostream>
 #include <string>
 
-#include "common/checked_io.h"
-#include "graphics/canvas.h"
-#include "graphics/memory_backend.h"
-#include "graphics/plan.h"
-#include "graphics/script.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/canvas/random.h"
+#include "graphics/memory/backend.h"
+#include "graphics/plan/plan.h"
+#include "graphics/shell/script.h"
+#include "io/checked_io.h"
 
 namespace castrun {
 

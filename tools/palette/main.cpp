@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/canvas.h"
+#include "graphics/canvas/canvas.h"
 #include "palette_chart.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "graphics/canvas.h"
+#include "graphics/canvas/canvas.h"
 #include "graphics/window.h"
 
 namespace palette_chart {

@@ -1,0 +1,385 @@
+// The plan's pixels and primitives, and who looks at it.
+#include "graphics/plan/plan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "graphics/canvas/canvas.h"
+#include "graphics/canvas/text.h"
+#include "graphics/window.h"
+
+namespace graphics {
+
+namespace {
+bool looking = false;
+}  // namespace
+
+bool tracing() {
+    return looking;
+}
+
+namespace plan {
+
+Canvas canvas;
+Settings settings;
+
+std::uint32_t palette_rgb(std::uint8_t index) {
+    const Rgb c = graphics::canvas.palette[index];
+    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+}
+
+namespace {
+
+const Program* program = nullptr;
+bool capturing = false, capturing_trace = false;
+bool has_capture = false;
+std::string trace_text;
+
+// Outcodes of a point against the square -1 .. size (a pixel's margin, so a
+// line that only grazes an edge is kept whole).
+int outcode(Point p, double low, double high) {
+    return (p.x < low ? 1 : 0) | (p.x > high ? 2 : 0) | (p.y < low ? 4 : 0) | (p.y > high ? 8 : 0);
+}
+
+// Clips a-b to the square; false when nothing of it is inside. Non-finite
+// ends (a ray that met nothing) are dropped rather than clipped.
+bool clip(Point& a, Point& b, double low, double high) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return false;
+    int ca = outcode(a, low, high), cb = outcode(b, low, high);
+    for (int guard = 0; guard < 8; ++guard) {
+        if ((ca | cb) == 0) return true;
+        if ((ca & cb) != 0) return false;
+        const int c = ca != 0 ? ca : cb;
+        Point p;
+        if ((c & 1) != 0) {
+            p = {low, a.y + (b.y - a.y) * (low - a.x) / (b.x - a.x)};
+        } else if ((c & 2) != 0) {
+            p = {high, a.y + (b.y - a.y) * (high - a.x) / (b.x - a.x)};
+        } else if ((c & 4) != 0) {
+            p = {a.x + (b.x - a.x) * (low - a.y) / (b.y - a.y), low};
+        } else {
+            p = {a.x + (b.x - a.x) * (high - a.y) / (b.y - a.y), high};
+        }
+        if (c == ca) {
+            a = p;
+            ca = outcode(a, low, high);
+        } else {
+            b = p;
+            cb = outcode(b, low, high);
+        }
+    }
+    return (ca | cb) == 0;
+}
+
+int round_to_int(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
+
+}  // namespace
+
+void Canvas::clear(std::uint32_t rgb) {
+    std::fill_n(pixels.begin(), static_cast<std::size_t>(size) * size, rgb);
+}
+
+void Canvas::pixel(int x, int y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= size || y >= size) return;
+    pixels[static_cast<std::size_t>(y) * size + x] = rgb;
+}
+
+void Canvas::fill_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, size - 1);
+    y2 = std::min(y2, size - 1);
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) pixels[static_cast<std::size_t>(y) * size + x] = rgb;
+    }
+}
+
+void Canvas::frame_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
+    fill_rect(x1, y1, x2, y1, rgb);
+    fill_rect(x1, y2, x2, y2, rgb);
+    fill_rect(x1, y1, x1, y2, rgb);
+    fill_rect(x2, y1, x2, y2, rgb);
+}
+
+void Canvas::line(Point a, Point b, std::uint32_t rgb) {
+    if (!clip(a, b, -1, size)) return;
+    int x = round_to_int(a.x), y = round_to_int(a.y);
+    const int x2 = round_to_int(b.x), y2 = round_to_int(b.y);
+    const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
+    const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        pixel(x, y, rgb);
+        if (x == x2 && y == y2) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void Canvas::polygon(const Point* corners, int count, std::uint32_t rgb) {
+    constexpr int most = 64;
+    count = std::min(count, most);
+    if (count < 3) return;
+    double top = corners[0].y, bottom = corners[0].y;
+    for (int i = 1; i < count; ++i) {
+        top = std::min(top, corners[i].y);
+        bottom = std::max(bottom, corners[i].y);
+    }
+    const int y1 = std::max(0, static_cast<int>(std::ceil(top - 0.5)));
+    const int y2 = std::min(size - 1, static_cast<int>(std::floor(bottom - 0.5)));
+    std::array<double, most> crossings{};
+    for (int y = y1; y <= y2; ++y) {
+        const double cy = y + 0.5;  // sample at the pixel's centre
+        int n = 0;
+        for (int i = 0, j = count - 1; i < count; j = i++) {
+            const Point& p = corners[i];
+            const Point& q = corners[j];
+            if ((p.y <= cy) != (q.y <= cy)) {
+                crossings[static_cast<std::size_t>(n++)] =
+                    p.x + (cy - p.y) * (q.x - p.x) / (q.y - p.y);
+            }
+        }
+        std::sort(crossings.begin(), crossings.begin() + n);
+        for (int k = 0; k + 1 < n; k += 2) {
+            const int x1 =
+                static_cast<int>(std::ceil(crossings[static_cast<std::size_t>(k)] - 0.5));
+            const int x2 =
+                static_cast<int>(std::floor(crossings[static_cast<std::size_t>(k + 1)] - 0.5));
+            fill_rect(x1, y, x2, y, rgb);
+        }
+    }
+}
+
+void Canvas::marker(Point p, int radius, std::uint32_t rgb) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    if (std::fabs(p.x) > 4 * max_size || std::fabs(p.y) > 4 * max_size) return;
+    const int x = round_to_int(p.x), y = round_to_int(p.y);
+    fill_rect(x - radius, y - radius, x + radius, y + radius, rgb);
+}
+
+void Canvas::text(int x, int y, const char* s, std::uint32_t rgb, int horizontal, int vertical) {
+    render_text_argb(pixels.data(), size, size, size, x, y, s, text_height, horizontal, vertical,
+                     rgb);
+}
+
+void Canvas::label(int x, int y, const char* s, std::uint32_t rgb, int horizontal, int vertical) {
+    const int width = text_width(s, text_height);
+    const int left = horizontal == 1 ? x - width / 2 : horizontal == 2 ? x - width : x;
+    const int top = vertical == 1 ? y - text_height : vertical == 2 ? y - text_height / 2 : y;
+    fill_rect(left - 3, top - 1, left + width + 2, top + text_height + 1, colour::background);
+    text(x, y, s, rgb, horizontal, vertical);
+}
+
+View view_around(double x, double y, double across, int size, bool probing, bool y_down) {
+    const int width = probing ? size - side_view_width : size;
+    return {x, y, width / across, {width / 2.0, size / 2.0}, y_down};
+}
+
+void probe_ray(Canvas& canvas, Point eye, Point end) {
+    canvas.line(eye, end, colour::probe);
+    canvas.marker(end, 3, colour::probe);
+}
+
+Panel side_panel(Canvas& canvas, int rows) {
+    const int size = canvas.size;
+    const int panel_left = size - side_view_width;
+    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
+    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
+    return {size, rows, size - 30, size - 8, size - 36};
+}
+
+void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count) {
+    const Panel panel = side_panel(canvas, rows);
+    const int size = panel.size;
+    canvas.text(panel.label_right, 4, title, colour::probe, 2, 0);
+    int next_label = 4 + text_height + 8;  // labels never overlap
+    for (int k = 0; k < count; ++k) {
+        const Stretch& s = stretches[k];
+        const int first = std::max(s.first_row, 0), last = std::min(s.last_row, rows - 1);
+        if (first > last) continue;
+        canvas.fill_rect(panel.strip_left, panel.y(first), panel.strip_right, panel.y(last + 1) - 1,
+                         s.rgb);
+        canvas.frame_rect(panel.strip_left - 4, panel.y(first), panel.strip_left - 2,
+                          panel.y(first), colour::text);
+        if (s.label == nullptr) continue;  // a stretch too small to name
+        const int middle = (panel.y(first) + panel.y(last + 1)) / 2;
+        int y = std::max(next_label, middle - text_height);
+        y = std::min(y, size - 2 * text_height - 6);
+        canvas.label(panel.label_right, y, s.label, colour::text, 2, 0);
+        y += text_height + 2;
+        if (s.detail != nullptr) {
+            canvas.label(panel.label_right, y, s.detail, colour::dim_text, 2, 0);
+            y += text_height + 2;
+        }
+        next_label = y + 2;
+    }
+}
+
+void look(bool on) {
+    looking = on;
+}
+
+void follow(const Program* p) {
+    program = p;
+}
+
+const Program* followed() {
+    return program;
+}
+
+void draw(int size) {
+    canvas.size = std::clamp(size, 1, max_size);
+    canvas.clear(colour::background);
+    if (program == nullptr) return;
+    settings.every = std::clamp(settings.every, 1, 64);
+    if (settings.probe >= program->columns) settings.probe = program->columns - 1;
+    program->draw(canvas, settings);
+}
+
+void write_trace(std::string& out) {
+    out.clear();
+    if (program != nullptr) program->write_trace(out);
+}
+
+void capture_each_present(bool on, bool with_trace) {
+    capturing = on;
+    capturing_trace = on && with_trace;
+    if (on) {
+        has_capture = false;
+        trace_text.clear();
+    }
+}
+
+void presented() {
+    if (!capturing || program == nullptr) return;
+    draw(graphics::canvas.height);
+    if (capturing_trace) write_trace(trace_text);
+    has_capture = true;
+}
+
+const std::string& captured_trace() {
+    return trace_text;
+}
+
+bool captured() {
+    return has_capture;
+}
+
+void json_number(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    // The shortest form that reads back as the same double. Written with
+    // printf rather than std::to_chars, which the web build's C++ library
+    // lacks for floating point.
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
+    out += text;
+}
+
+void json_int(std::string& out, long v) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, v);
+    out.append(text, result.ptr);
+}
+
+Json::Json(std::string& out, const char* program, bool traced) : out_(out), traced_(traced) {
+    open(nullptr, '{', '}', false);
+    text("program", program);
+    boolean("traced", traced);
+    if (!traced) end();
+}
+
+void Json::field(const char* name) {
+    Level& level = levels_[static_cast<std::size_t>(depth_ - 1)];
+    if (!level.empty) out_ += ',';
+    if (level.one_per_line) out_ += '\n';
+    level.empty = false;
+    if (name == nullptr) return;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+}
+
+void Json::open(const char* name, char opening, char closing, bool one_per_line) {
+    // Deeper than any trace goes: the document would come out malformed.
+    if (depth_ == most_depth) std::abort();
+    if (depth_ > 0) field(name);
+    out_ += opening;
+    levels_[static_cast<std::size_t>(depth_++)] = {closing, true, one_per_line};
+}
+
+Json& Json::real(const char* name, double v) {
+    field(name);
+    json_number(out_, v);
+    return *this;
+}
+
+Json& Json::integer(const char* name, long v) {
+    field(name);
+    json_int(out_, v);
+    return *this;
+}
+
+Json& Json::boolean(const char* name, bool v) {
+    field(name);
+    out_ += v ? "true" : "false";
+    return *this;
+}
+
+Json& Json::text(const char* name, const char* v) {
+    field(name);
+    out_ += '"';
+    out_ += v;
+    out_ += '"';
+    return *this;
+}
+
+Json& Json::point(const char* name, double x, double y) {
+    return list(name).real(nullptr, x).real(nullptr, y).close();
+}
+
+Json& Json::object(const char* name) {
+    open(name, '{', '}', false);
+    return *this;
+}
+
+Json& Json::list(const char* name, bool one_per_line) {
+    open(name, '[', ']', one_per_line);
+    return *this;
+}
+
+Json& Json::close() {
+    if (depth_ == 0) return *this;  // nothing open: the document has ended
+    const Level& level = levels_[static_cast<std::size_t>(--depth_)];
+    if (level.one_per_line) out_ += '\n';
+    out_ += level.closing;
+    return *this;
+}
+
+void Json::end() {
+    if (depth_ == 0) return;  // ended already
+    while (depth_ > 0) close();
+    out_ += '\n';
+}
+
+}  // namespace plan
+
+}  // namespace graphics

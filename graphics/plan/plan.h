@@ -1,0 +1,218 @@
+// The plan: a program's world seen from above with the rays of its last
+// frame, drawn from what its renderer traced while painting that frame.
+//
+// How a program takes part (blockcast is the example to copy):
+// - PROGRAM/trace.h: the records its render_view fills, in fixed arrays
+//   sized for the largest frame, with a mark where a list was cut short.
+//   render_view takes a Trace* that is null when nobody looks (see
+//   graphics::tracing()), and each trace point is one line beside the value
+//   it records.
+// - PROGRAM/plan.cpp: draws the plan into a plan::Canvas from the world and
+//   the trace, and writes the trace as JSON with Json below (docs/trace.md).
+// - its ProgramInfo names them in `.plan`, so that castrun and the window
+//   find the plan without knowing the program.
+//
+// The plan has pixels of its own, a square as high as the program's
+// picture: the window, castrun and the browser show the same picture.
+// Nothing here draws into a page, and nothing is allocated per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace graphics::plan {
+
+// The largest plan: as high as the largest window.
+constexpr int max_size = 1024;
+// The plan's text: at least 12 pixels high in a plan at its own size.
+constexpr int text_height = 14;
+
+// A point of the plan in pixels, not yet rounded.
+struct Point {
+    double x = 0, y = 0;
+};
+
+// A square of 0xRRGGBB pixels, size x size, and the drawing primitives.
+// Everything is clipped to the square.
+struct Canvas {
+    int size = 0;
+    std::array<std::uint32_t, static_cast<std::size_t>(max_size) * max_size> pixels{};
+
+    void clear(std::uint32_t rgb);
+    void pixel(int x, int y, std::uint32_t rgb);
+    // Both corners included.
+    void fill_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb);
+    void frame_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb);
+    // A line of width 1 including both ends; coordinates far outside the
+    // square are clipped first, so a ray to a far hit costs no more than
+    // one across the plan.
+    void line(Point a, Point b, std::uint32_t rgb);
+    // A filled polygon (convex or not, even-odd rule) of up to 64 corners.
+    void polygon(const Point* corners, int count, std::uint32_t rgb);
+    // A filled square of side 2 * radius + 1 centred on p.
+    void marker(Point p, int radius, std::uint32_t rgb);
+    // Text of text_height pixels, aligned on (x, y) as draw_text aligns it
+    // (h 0 left, 1 centre, 2 right; v 0 top, 1 bottom, 2 middle).
+    void text(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0, int vertical = 0);
+    // The same text on a box of the background colour, readable over the map.
+    void label(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0,
+               int vertical = 0);
+};
+
+// World coordinates to plan pixels: the point (centre_x, centre_y) of the
+// world at the plan's pixel `middle`, `scale` pixels to a world unit; y
+// grows down the plan when y_down, up it otherwise.
+struct View {
+    double centre_x = 0, centre_y = 0;
+    double scale = 1;  // plan pixels per world unit
+    Point middle;
+    bool y_down = true;
+    Point at(double x, double y) const {
+        return {middle.x + (x - centre_x) * scale,
+                y_down ? middle.y + (y - centre_y) * scale : middle.y - (y - centre_y) * scale};
+    }
+};
+
+// The width the probe's side view takes at the plan's right edge; the world
+// is then centred on what is left.
+constexpr int side_view_width = 170;
+// The world around (x, y), `across` world units over the plan's width (less
+// the side view's when there is a probe).
+View view_around(double x, double y, double across, int size, bool probing, bool y_down);
+
+// The probe's ray on the plan, as every plan draws it: a line from the eye
+// to where the ray ended, that end marked. What the ray passed on the way
+// (cells, portals, samples) is the program's to draw.
+void probe_ray(Canvas& canvas, Point eye, Point end);
+
+// The panel of the probe's side view at the plan's right edge, cleared, and
+// where a column of `rows` rows is drawn in it: for a side view of a layout
+// of its own (blockcast's); side_view below draws in one.
+struct Panel {
+    int size = 0, rows = 1;
+    int strip_left = 0, strip_right = 0;                // the column's strip, both included
+    int label_right = 0;                                // labels end here, right-aligned
+    int y(int row) const { return row * size / rows; }  // the top of a row
+};
+Panel side_panel(Canvas& canvas, int rows);
+
+// The probe's column from the side, in its panel: a strip of the view's
+// `rows` rows, each stretch in its colour, with its label (and a second line
+// of detail, or nullptr) beside it; a stretch without a label is only
+// drawn.
+struct Stretch {
+    int first_row = 0, last_row = -1;  // rows of the view, both included
+    std::uint32_t rgb = 0;
+    const char* label = nullptr;
+    const char* detail = nullptr;
+};
+void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count);
+
+// What the plan shows of the traced frame.
+struct Settings {
+    int every = 8;   // a ray every `every` columns, 1..64
+    int probe = -1;  // the column drawn in full with its side view; -1 none
+};
+
+// A program's entry: what castrun, the window and the browser call.
+struct Program {
+    int columns;  // columns of the program's view: what the probe chooses among
+    // Draws the plan of the last frame traced into canvas (whose size is set);
+    // a program that has traced nothing yet draws a plan saying so.
+    void (*draw)(Canvas& canvas, const Settings& settings);
+    // The last frame's trace as one JSON document (docs/trace.md).
+    void (*write_trace)(std::string& out);
+};
+
+// The plan's pixels (one plan at a time: the process runs one program).
+extern Canvas canvas;
+extern Settings settings;
+
+// Someone looks (the window shows the plan, castrun will write one): the
+// program's renderer fills its trace from its next frame on.
+void look(bool on);
+// The program whose plan is drawn: its info's plan, or nullptr.
+void follow(const Program* program);
+const Program* followed();
+
+// Draws the followed program's plan into `canvas` at that size (the picture's
+// height). Called where the picture is presented, and by castrun at each
+// page shown, so that the plan always describes the picture on show.
+void draw(int size);
+// The followed program's trace as JSON into out (cleared first).
+void write_trace(std::string& out);
+// castrun: keep the plan and the trace of every page shown (the last one
+// survives the run's end); the trace only when it is to be written, as a
+// trace of voxelmouse's 205,000 samples takes longer to write than its
+// frame to draw. Off by default.
+void capture_each_present(bool on, bool with_trace = true);
+void presented();
+const std::string& captured_trace();
+bool captured();
+
+// JSON pieces the programs' trace writers share.
+void json_number(std::string& out, double v);  // shortest form that reads back exactly
+void json_int(std::string& out, long v);
+
+// A trace as one JSON document (docs/trace.md), written field by field into
+// a string; the commas, brackets and line breaks are its business:
+//
+//     Json json(out, "blockcast", trace.world != nullptr);
+//     if (!json.traced()) return;  // {"program":"blockcast","traced":false}
+//     json.object("viewer").real("x", v.pos_x).real("y", v.pos_y).close();
+//     json.list("columns", true);  // a line each
+//     for (...) json.object().integer("column", x).point("hit", hx, hy).close();
+//     json.end();
+//
+// A name is the field's in an object and nullptr for an element of a list.
+// Names and text are written as they are: plain ASCII, nothing to escape.
+class Json {
+  public:
+    // Opens the document with its "program" and "traced" fields; an untraced
+    // one is then complete.
+    Json(std::string& out, const char* program, bool traced);
+    bool traced() const { return traced_; }
+
+    Json& real(const char* name, double v);  // as json_number writes it
+    Json& integer(const char* name, long v);
+    Json& boolean(const char* name, bool v);
+    Json& text(const char* name, const char* v);
+    Json& point(const char* name, double x, double y);  // [x,y]
+    // Opens an object or a list (each element on a line of its own when
+    // one_per_line), which the next close() ends.
+    Json& object(const char* name = nullptr);
+    Json& list(const char* name = nullptr, bool one_per_line = false);
+    Json& close();
+    // Closes whatever is open, and ends the document with a line break.
+    void end();
+
+  private:
+    static constexpr int most_depth = 8;
+    struct Level {
+        char closing = '}';
+        bool empty = true;
+        bool one_per_line = false;
+    };
+    void field(const char* name);  // the comma before it, and its name
+    void open(const char* name, char opening, char closing, bool one_per_line);
+
+    std::string& out_;
+    bool traced_;
+    std::array<Level, most_depth> levels_{};
+    int depth_ = 0;
+};
+
+// Entry `index` of the window's palette as it stands now, 0xRRGGBB: the
+// colour a palette-mode program painted with, for its plan.
+std::uint32_t palette_rgb(std::uint8_t index);
+
+// Plan colours, 0xRRGGBB.
+namespace colour {
+constexpr std::uint32_t background = 0x101018, grid = 0x262633, text = 0xE8E8E8,
+                        dim_text = 0xA0A0A8, viewer = 0xFFFFFF, field = 0x707080, ray = 0xE0C040,
+                        hit = 0xFF6040, probe = 0x40E0FF, probe_step = 0x2090B0, ceiling = 0x3040A0,
+                        floor = 0x505050, cut = 0xFF2020;
+}
+
+}  // namespace graphics::plan

@@ -1,0 +1,107 @@
+#include "graphics/shell/plan_view.h"
+
+#include <array>
+#include <cstdio>
+
+#include "graphics/plan/plan.h"
+#include "graphics/shell/program_info.h"
+#include "graphics/window.h"
+
+namespace graphics::plan_view {
+
+namespace {
+
+constexpr int most_rays_apart = 64;  // the plan's widest spacing of rays
+
+bool showing = false;
+
+// The columns the probe chooses among: the followed program's, 0 without a plan.
+int columns() {
+    const plan::Program* program = plan::followed();
+    return program != nullptr ? program->columns : 0;
+}
+
+// The panel of a program that draws no plan, in the plan's own pixels.
+void draw_no_plan(int size) {
+    plan::Canvas& c = plan::canvas;
+    c.size = size;
+    c.clear(plan::colour::background);
+    const ProgramInfo* info = program_info();
+    std::array<char, 96> line{};
+    std::snprintf(line.data(), line.size(), "%s draws no plan yet",
+                  info != nullptr ? info->name : "this program");
+    c.text(size / 2, size / 2 - 4, line.data(), plan::colour::text, 1, 1);
+    c.text(size / 2, size / 2 + 4, "F3 hides this panel", plan::colour::dim_text, 1, 0);
+    c.frame_rect(0, 0, 0, size - 1, plan::colour::field);
+}
+
+}  // namespace
+
+void toggle() {
+    showing = !showing;
+    const ProgramInfo* info = program_info();
+    plan::follow(showing && info != nullptr ? info->plan : nullptr);
+    plan::look(showing);
+}
+
+bool shown() {
+    return showing;
+}
+
+int width(int client_h) {
+    return showing ? plan_size(client_h, plan::max_size) : 0;
+}
+
+bool steers(char key) {
+    return showing && (key == '[' || key == ']' || key == ',' || key == '.');
+}
+
+void key(char key) {
+    if (!steers(key)) return;
+    plan::Settings& s = plan::settings;
+    if (key == '[') s.every = std::min(s.every * 2, most_rays_apart);  // fewer rays
+    if (key == ']') s.every = std::max(s.every / 2, 1);                // more rays
+    const int n = columns();
+    if ((key == ',' || key == '.') && n > 0) {
+        if (s.probe < 0 || s.probe >= n) {
+            s.probe = n / 2;
+        } else {
+            s.probe = std::clamp(s.probe + (key == ',' ? -1 : 1), 0, n - 1);
+        }
+    }
+}
+
+bool hover(int x, int client_w) {
+    const int n = columns();
+    if (!showing || n <= 0 || client_w <= 0 || x < 0 || x >= client_w) return false;
+    const int column = static_cast<int>(std::int64_t{x} * n / client_w);
+    if (column == plan::settings.probe) return false;
+    plan::settings.probe = column;
+    return true;
+}
+
+bool pointer_is_the_programs() {
+    const ProgramInfo* info = program_info();
+    if (info == nullptr) return false;
+    for (const Control& c : info->controls) {
+        if (c.pointer || c.buttons != 0) return true;
+    }
+    return false;
+}
+
+void draw(std::uint32_t* pixels, int stride, int x0, int plan_w) {
+    if (plan::followed() != nullptr) {
+        plan::draw(plan_w);
+    } else {
+        draw_no_plan(plan_w);
+    }
+    const plan::Canvas& c = plan::canvas;
+    const int n = std::min(c.size, plan_w);
+    for (int y = 0; y < n; ++y) {
+        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride + x0;
+        const std::uint32_t* from = c.pixels.data() + static_cast<std::size_t>(y) * c.size;
+        for (int x = 0; x < n; ++x) row[x] = 0xFF000000u | from[x];
+    }
+}
+
+}  // namespace graphics::plan_view
