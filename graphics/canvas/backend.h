@@ -1,6 +1,6 @@
 // What the shared window code asks of the backend linked in: a real SDL2
-// window (sdl_backend.cpp), plain memory (memory_backend.cpp) or a browser
-// canvas (web_backend.cpp). Exactly one of them is linked into an executable.
+// window (graphics/sdl), plain memory (graphics/memory) or a browser
+// canvas (graphics/web). Exactly one of them is linked into an executable.
 #pragma once
 
 namespace graphics::backend {

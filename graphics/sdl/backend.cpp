@@ -1,4 +1,4 @@
-// The real window: SDL2 shows the canvas's shown page. With sdl_input.cpp
+// The real window: SDL2 shows the canvas's shown page. With input.cpp
 // (the event pump, keys and mouse), the only files of the project that
 // include SDL.
 //
@@ -558,6 +558,56 @@ void renderer_reset(bool device) {
     if (device) make_texture();
     run.texture_shows_page = false;
     win.needs_repaint = true;
+}
+
+namespace {
+
+// Acts on what an event asked of the window.
+void obey(const WindowCommand& c) {
+    switch (c.what) {
+        case Command::none:
+            break;
+        case Command::repaint:
+            picture_changed();
+            break;
+        case Command::screenshot:
+            save_screenshot();
+            break;
+        case Command::record:
+            toggle_recording();
+            break;
+        case Command::plan:
+            toggle_plan();
+            break;
+        case Command::controls:
+        case Command::stats:
+            toggle_overlay(c.what == Command::controls);
+            break;
+        case Command::fullscreen:
+            toggle_fullscreen();
+            break;
+        case Command::close:
+            end_program();
+        case Command::resized:
+            window_resized(c.width, c.height);
+            break;
+        case Command::display_changed:
+            start_pacing();
+            break;
+        case Command::targets_reset:
+        case Command::device_reset:
+            renderer_reset(c.what == Command::device_reset);
+            break;
+    }
+}
+
+}  // namespace
+
+void drain_events() {
+    if (hangup_came()) end_program();
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) obey(read_event(e));
+    obey(step_pointer());  // the right stick's step, once a frame, after the frame's events
 }
 
 }  // namespace graphics::sdl

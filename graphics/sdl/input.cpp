@@ -1,8 +1,8 @@
-// The real window's input: the event pump, and the system's keyboard, mouse
-// and game controller events turned into the canvas's input state. The window's own keys
-// (F1, F2, F9, F11, F12, Alt+Enter) are caught here and acted on by the
-// presenting side (sdl_backend.cpp); with --play the program's input comes
-// from the script instead, and the keyboard and mouse are ignored.
+// The real window's input: the system's keyboard, mouse and game controller
+// events turned into the canvas's input state. The window's own keys (F1, F2,
+// F3, F9, F11, F12, Alt+Enter), closing and resizing are returned as commands
+// for the presenting side (backend.cpp) to act on; with --play the program's
+// input comes from the script instead, and the keyboard and mouse are ignored.
 #include <SDL.h>
 #include <poll.h>
 #include <signal.h>
@@ -47,6 +47,13 @@ struct Keys {
 
 Keys keys;
 
+// What the event being read asks of the window, handed back to the
+// presenting side (read_event, step_pointer), which acts on it.
+WindowCommand asked;
+void ask(Command what, int width = 0, int height = 0) {
+    asked = {what, width, height};
+}
+
 volatile std::sig_atomic_t hung_up = 0;
 
 void note_hangup(int) {
@@ -66,7 +73,7 @@ bool plan_key(const SDL_KeyboardEvent& e) {
     }
     if (e.type == SDL_KEYDOWN) {
         plan_view::key(static_cast<char>(sym));
-        picture_changed();
+        ask(Command::repaint);
         ++keys.plan_presses;
     }
     return true;
@@ -81,17 +88,12 @@ bool window_key(const SDL_KeyboardEvent& e) {
                       sym == SDLK_F11 || sym == SDLK_F12 || (enter && (e.keysym.mod & KMOD_ALT));
     if (!mine) return false;
     if (e.type == SDL_KEYDOWN && e.repeat == 0) {
-        if (sym == SDLK_F12) {
-            save_screenshot();
-        } else if (sym == SDLK_F9) {
-            toggle_recording();
-        } else if (sym == SDLK_F3) {
-            toggle_plan();
-        } else if (sym == SDLK_F1 || sym == SDLK_F2) {
-            toggle_overlay(sym == SDLK_F1);
-        } else {
-            toggle_fullscreen();
-        }
+        ask(sym == SDLK_F12  ? Command::screenshot
+            : sym == SDLK_F9 ? Command::record
+            : sym == SDLK_F3 ? Command::plan
+            : sym == SDLK_F1 ? Command::controls
+            : sym == SDLK_F2 ? Command::stats
+                             : Command::fullscreen);
     }
     return true;
 }
@@ -223,7 +225,7 @@ void queue_special(std::uint8_t extended) {
 // --- game controllers ---
 //
 // A controller's buttons hold or type the program's keys as the mapping made
-// from its table says (graphics/bindings.h); the left stick pushed past
+// from its table says (graphics/shell/bindings.h); the left stick pushed past
 // half way holds the arrows as the d-pad does, the triggers pressed past
 // half way are buttons; the right stick moves the pointer. A button held
 // holds its key exactly as a key of the keyboard would, with the same
@@ -301,7 +303,7 @@ const bindings::Binding* binding_of(int source) {
 
 void act(int source, bool down) {
     if (source == static_cast<int>(bindings::Pad::start)) {
-        if (down) toggle_overlay(true);  // the controls, as F1 shows them
+        if (down) ask(Command::controls);  // the controls, as F1 shows them
         return;
     }
     const bindings::Binding* b = binding_of(source);
@@ -537,7 +539,7 @@ void text_event(const SDL_TextInputEvent& e) {
                 --keys.plan_presses;
             } else {
                 plan_view::key(static_cast<char>(code));
-                picture_changed();
+                ask(Command::repaint);
             }
         } else if (!scripted) {
             queue_key(static_cast<std::uint8_t>(code));
@@ -597,7 +599,7 @@ void mouse_at(int wx, int wy, PointerEvent kind) {
     const bool pointer_in = SDL_GetMouseFocus() == win.window;
     if (on_picture && pointer_in && (scripted || !plan_view::pointer_is_the_programs()) &&
         plan_view::hover(x, win.width)) {
-        picture_changed();
+        ask(Command::repaint);
     }
     if (scripted) return;  // a script plays: the pointer is its
     if (!input.mouse_seen && !keys.first_pointer.first(kind, wx, wy)) return;
@@ -609,14 +611,15 @@ void mouse_at(int wx, int wy, PointerEvent kind) {
 void window_event(const SDL_WindowEvent& e) {
     switch (e.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            end_program();
+            ask(Command::close);
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             win.needs_repaint = true;
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            window_resized(e.data1, e.data2);
+            ask(Command::resized, e.data1, e.data2);
             break;
         case SDL_WINDOWEVENT_ENTER:
             keys.first_pointer.entered();
@@ -625,7 +628,7 @@ void window_event(const SDL_WindowEvent& e) {
             release_keys();
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            start_pacing();  // another display, perhaps another refresh rate
+            ask(Command::display_changed);  // perhaps another refresh rate
             break;
         default:
             break;
@@ -635,7 +638,8 @@ void window_event(const SDL_WindowEvent& e) {
 void handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            end_program();
+            ask(Command::close);
+            break;
         case SDL_WINDOWEVENT:
             window_event(e.window);
             break;
@@ -675,7 +679,7 @@ void handle(const SDL_Event& e) {
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            renderer_reset(e.type == SDL_RENDER_DEVICE_RESET);
+            ask(e.type == SDL_RENDER_DEVICE_RESET ? Command::device_reset : Command::targets_reset);
             break;
         default:
             break;
@@ -736,15 +740,23 @@ void start_key_frame() {
     pads.stick_due = play_script() == nullptr;
 }
 
-void drain_events() {
-    if (hung_up != 0) end_program();
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) handle(e);
-    // The right stick's step, once a frame, after the frame's events.
+bool hangup_came() {
+    return hung_up != 0;
+}
+
+WindowCommand read_event(const SDL_Event& e) {
+    asked = {};
+    handle(e);
+    return asked;
+}
+
+WindowCommand step_pointer() {
+    asked = {};
     if (pads.stick_due) {
         pads.stick_due = false;
         move_pointer();
     }
+    return asked;
 }
 
 }  // namespace graphics::sdl

@@ -1,10 +1,14 @@
-// What the real window's two halves share: sdl_backend.cpp opens the window,
-// presents, paces and closes it; sdl_input.cpp pumps its events and turns the
-// keyboard and the mouse into the canvas's input state. Included by those two
-// files only.
+// What the real window's parts share: backend.cpp opens the window,
+// presents, paces and closes it, and acts on what each event asks of the
+// window; input.cpp reads the events, turning the keyboard, the mouse and
+// the controllers into the canvas's input state and returning the window's
+// own commands; plan_beside.cpp grows and shrinks the window for the plan.
+// Included by those files only.
 #pragma once
 
 #include <SDL.h>
+
+#include <cstdint>
 
 #include "graphics/shell/letterbox.h"
 
@@ -13,6 +17,28 @@ namespace graphics::sdl {
 using placement::Size;
 
 constexpr int wait_for_ever = -1;  // wait_for_events with no time limit
+
+// What an event asks of the window itself: the input half reads the events
+// and returns these, and the presenting half acts on them.
+enum class Command : std::uint8_t {
+    none,
+    repaint,          // what the window shows changed without a new page (the plan's probe or rays)
+    screenshot,       // F12
+    record,           // F9
+    plan,             // F3
+    controls,         // F1, or a controller's Start
+    stats,            // F2
+    fullscreen,       // F11, Alt+Enter
+    close,            // the close button: the program ends, cleanly
+    resized,          // the window's size changed, to width x height
+    display_changed,  // the window moved to another display
+    targets_reset,    // the texture's contents are gone
+    device_reset,     // and with the device, the texture itself
+};
+struct WindowCommand {
+    Command what = Command::none;
+    int width = 0, height = 0;  // resized: the new size
+};
 
 // The window as both halves see it.
 struct Window {
@@ -27,7 +53,11 @@ struct Window {
 
 extern Window win;
 
-// --- sdl_backend.cpp: the window and presenting ---
+// --- backend.cpp: the window and presenting ---
+
+// Reads every event waiting and acts on what each asks of the window, then
+// takes the right stick's step of the pointer.
+void drain_events();
 
 const char* program_name();
 // The user closed the window: the program ends here, cleanly, with status 0.
@@ -53,13 +83,13 @@ int texture_width();
 // rays): it is drawn and shown again.
 void picture_changed();
 
-// --- sdl_plan.cpp: the plan beside the picture ---
+// --- plan_beside.cpp: the plan beside the picture ---
 
 // F3: shows the plan, the window grown to hold it beside the picture, or
 // hides it, the window shrunk back.
 void toggle_plan();
 
-// --- sdl_input.cpp: the event pump, keys and mouse ---
+// --- input.cpp: the events, keys, mouse and controllers ---
 
 // A new window: no key or button is held.
 void reset_input();
@@ -68,8 +98,14 @@ void reset_input();
 void catch_hangup();
 // Waits until the window has an event to read or timeout_ms pass.
 void wait_for_events(int timeout_ms);
-// Handles every event waiting.
-void drain_events();
+// True once a hangup came (see catch_hangup).
+bool hangup_came();
+// Turns one event into the program's input (held keys, typed keys, the
+// mouse, controllers), and returns what it asks of the window.
+WindowCommand read_event(const SDL_Event& e);
+// Once a frame, after the frame's events: the right stick's step of the
+// pointer. Returns what it asks of the window.
+WindowCommand step_pointer();
 // A new frame begins: the taps of the last one are released.
 void start_key_frame();
 

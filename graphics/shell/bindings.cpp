@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "graphics/shell/program_info.h"
+#include "graphics/shell/window_keys.h"
 
 namespace graphics::bindings {
 

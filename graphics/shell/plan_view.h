@@ -2,7 +2,7 @@
 // keys and pointer moves steer it, and its pixels at presenting. The
 // placement arithmetic is plain and constexpr, so the tests check it without
 // a display; the rest keeps the window's side of the plan (shown or not, the
-// probe chosen) and draws the followed program's plan (graphics/plan.h) into
+// probe chosen) and draws the followed program's plan (graphics/plan/plan.h) into
 // the window's texture beside the picture, never into a page. No SDL here,
 // nothing allocated per frame. Programs never include this header.
 #pragma once

@@ -11,6 +11,7 @@
 #include "graphics/shell/bindings.h"
 #include "graphics/shell/control_text.h"
 #include "graphics/shell/program_info.h"
+#include "graphics/shell/window_keys.h"
 #include "graphics/window.h"
 #include "io/checked_io.h"
 

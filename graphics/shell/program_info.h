@@ -11,19 +11,6 @@
 
 namespace graphics {
 
-// The window's own keys, never seen by a program: --help lists them and F1
-// shows them beside the program's controls.
-constexpr Control window_controls[] = {
-    {"F1", "show / hide these controls"},
-    {"F2", "show / hide the frame rate and frame time"},
-    {"F3", "show / hide the plan beside the picture"},
-    {"[ / ]", "while the plan shows: fewer / more rays in it"},
-    {", / .", "while the plan shows: its probe a column left / right"},
-    {"F9", "record the run as PROGRAM-NNN.script / stop"},
-    {"F11, Alt+Enter", "fullscreen on / off"},
-    {"F12", "save the picture as PROGRAM-NNN.png"},
-};
-
 // The description given to take_arguments, or nullptr (castrun, tests).
 const ProgramInfo* program_info();
 

@@ -1,7 +1,7 @@
 // The plan (F3, or the Plan buttons): the running program's world from
 // above with this frame's rays and a column probe, beside the picture on a
 // wide screen and under it on a narrow one. The program draws it where it
-// presents a page (graphics/web_backend.cpp), at the picture's height; the
+// presents a page (graphics/web/backend.cpp), at the picture's height; the
 // page only shows it, keeps its keys from the program and chooses the probe.
 // While the plan is hidden the program does not trace at all.
 
