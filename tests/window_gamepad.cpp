@@ -4,7 +4,7 @@
 // tests/window_gamepad.sh runs it and holds the window's picture (F12)
 // and its F9 recording against castrun's pictures of the same held keys.
 //
-// window_gamepad blockcast | polycast | voxelmouse
+// window_gamepad blockcast | polycast | voxelmouse | pointer
 //
 // Each step acts just before the frame of its number reads its input, so
 // the program sees it in exactly that frame.
@@ -16,6 +16,7 @@
 #include <span>
 
 #include "blockcast/blockcast.h"
+#include "graphics/canvas/canvas.h"
 #include "graphics/window.h"
 #include "polycast/polycast.h"
 #include "voxelmouse/voxelmouse.h"
@@ -190,6 +191,55 @@ int play(const graphics::ProgramInfo& info, void (*start_up)(State&), bool (*fra
     return 0;
 }
 
+// pointer: the right stick held at one deflection for a number of frames,
+// case after case, in voxelmouse (800 x 600, the pointer from the middle).
+// Prints each case's deflection, frames, and the pointer's pixel before and
+// after: tests/window_gamepad.sh holds the distance against deflection x 12
+// pixels x frames. Each case's way stays inside the window.
+struct PointerCase {
+    int x, y;  // the axes, -32767..32767
+    int frames;
+};
+constexpr PointerCase pointer_cases[] = {
+    {5243, 0, 60},     {-5243, 0, 60},  {0, 5243, 60},      {0, -5243, 60},   // 0.16, each way
+    {29490, 0, 20},    {-29490, 0, 20}, {0, 29490, 20},     {0, -29490, 20},  // 0.9, each way
+    {1638, 29490, 20}, {0, -29490, 20}, {-1638, 29490, 20},  // 0.05 across, 0.9 down
+};
+
+int pointer() {
+    char name[] = "window_gamepad";
+    char* argv[] = {name, nullptr};
+    const char* operand = nullptr;
+    graphics::take_arguments(1, argv, voxelmouse::info, operand);
+    auto state = std::make_unique<voxelmouse::State>();
+    SDL_SetEventFilter([](void*, SDL_Event* e) { return e->type == SDL_MOUSEMOTION ? 0 : 1; },
+                       nullptr);
+    voxelmouse::start_up(*state);
+    plug_in();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            if (!voxelmouse::frame(*state)) return false;
+        }
+        return true;
+    };
+    if (!frames(2)) return 1;
+    for (const PointerCase& c : pointer_cases) {
+        // Before the first movement the pointer lies in the middle.
+        const int x0 = graphics::input.mouse_seen ? graphics::input.mouse_x : 400;
+        const int y0 = graphics::input.mouse_seen ? graphics::input.mouse_y : 300;
+        axis(SDL_CONTROLLER_AXIS_RIGHTX, c.x);
+        axis(SDL_CONTROLLER_AXIS_RIGHTY, c.y);
+        if (!frames(c.frames)) return 1;
+        axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+        axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
+        if (!frames(2)) return 1;
+        std::printf("case %d %d %d from %d %d to %d %d\n", c.x, c.y, c.frames, x0, y0,
+                    graphics::input.mouse_x, graphics::input.mouse_y);
+    }
+    graphics::close_window();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,6 +255,7 @@ int main(int argc, char** argv) {
         return play(voxelmouse::info, voxelmouse::start_up, voxelmouse::frame, voxelmouse_steps,
                     40);
     }
-    std::fprintf(stderr, "usage: window_gamepad blockcast | polycast | voxelmouse\n");
+    if (argc == 2 && std::strcmp(argv[1], "pointer") == 0) return pointer();
+    std::fprintf(stderr, "usage: window_gamepad blockcast | polycast | voxelmouse | pointer\n");
     return 2;
 }

@@ -92,5 +92,33 @@ check voxelmouse 27 "2
 grep -q "ended at frame 30" "$work/voxelmouse/out.txt" 2>/dev/null ||
     fail "voxelmouse did not end when Back typed Esc at frame 30"
 
+# The right stick's pointer moves alike in all four directions: held at a
+# small and a large deflection each way, and mostly down with a little to
+# either side, it ends within a pixel of deflection x 12 pixels x frames
+# (each frame's step cut to a whole pixel would lose a pixel a frame to the
+# right and down and gain one to the left and up).
+echo "the right stick's pointer, each way"
+pointer_out="$work/pointer.txt"
+for try in 1 2 3; do
+    "$driver" pointer >"$pointer_out" 2>"$work/pointer-err.txt" && break
+    if [ "$try" -lt 3 ] && grep -q "no display to open a window on" "$work/pointer-err.txt"; then
+        echo "  retrying the start: no display: $(head -n1 "$work/pointer-err.txt")"
+        continue
+    fi
+    fail "pointer: the driver failed: $(cat "$work/pointer-err.txt")"
+    break
+done
+cases=$(grep -c '^case ' "$pointer_out")
+[ "$cases" -eq 11 ] || fail "pointer: $cases of 11 cases ran: $(cat "$pointer_out" "$work/pointer-err.txt")"
+while read -r _ ax ay frames _ x0 y0 _ x1 y1; do
+    verdict=$(awk -v ax="$ax" -v ay="$ay" -v n="$frames" -v dx=$((x1 - x0)) -v dy=$((y1 - y0)) 'BEGIN {
+        ix = ax / 32767 * 12 * n; iy = ay / 32767 * 12 * n
+        ex = dx - ix; ey = dy - iy
+        if (ex < 0) ex = -ex; if (ey < 0) ey = -ey
+        printf "%s moved (%d, %d), ideal (%.1f, %.1f)", (ex <= 1 && ey <= 1) ? "ok" : "off", dx, dy, ix, iy }')
+    echo "  stick ($ax, $ay) for $frames frames: $verdict"
+    case $verdict in ok*) ;; *) fail "pointer: stick ($ax, $ay) for $frames frames $verdict" ;; esac
+done < <(grep '^case ' "$pointer_out")
+
 [ "$failures" -eq 0 ] && echo "PASSED: blockcast, polycast and voxelmouse played with a game controller"
 [ "$failures" -eq 0 ]
