@@ -80,6 +80,9 @@ void draw_text(int x, int y, const char* text);
 // Typed keys: a queue of 31 bytes, the oldest dropped on overflow. A character
 // key is queued as its code; a special key as 0 then its extended code
 // (Up 72, Down 80, Left 75, Right 77). read_key waits while the queue is empty.
+namespace extended {
+constexpr int up = 72, down = 80, left = 75, right = 77;
+}
 bool key_waiting();
 int read_key();
 

@@ -149,13 +149,13 @@ int virtual_key(const SDL_Keysym& key) {
 int extended_code(SDL_Scancode scancode) {
     switch (scancode) {
         case SDL_SCANCODE_UP:
-            return 72;
+            return extended::up;
         case SDL_SCANCODE_DOWN:
-            return 80;
+            return extended::down;
         case SDL_SCANCODE_LEFT:
-            return 75;
+            return extended::left;
         case SDL_SCANCODE_RIGHT:
-            return 77;
+            return extended::right;
         case SDL_SCANCODE_HOME:
             return 71;
         case SDL_SCANCODE_END:

@@ -30,10 +30,10 @@ struct Direction {
     Touch touch;
 };
 constexpr Direction directions[] = {
-    {vk::up, 72, Pad::dpad_up, Touch::pad_up},
-    {vk::down, 80, Pad::dpad_down, Touch::pad_down},
-    {vk::left, 75, Pad::dpad_left, Touch::pad_left},
-    {vk::right, 77, Pad::dpad_right, Touch::pad_right},
+    {vk::up, extended::up, Pad::dpad_up, Touch::pad_up},
+    {vk::down, extended::down, Pad::dpad_down, Touch::pad_down},
+    {vk::left, extended::left, Pad::dpad_left, Touch::pad_left},
+    {vk::right, extended::right, Pad::dpad_right, Touch::pad_right},
 };
 
 const Direction* direction_of(Kind kind, int code) {

@@ -16,24 +16,6 @@ namespace graphics::recorder {
 
 namespace {
 
-// The keys a script can hold, in the order a line names them.
-constexpr struct {
-    int code;
-    const char* name;
-} script_keys[] = {
-    {vk::up, "Up"},       {vk::down, "Down"},  {vk::left, "Left"},   {vk::right, "Right"},
-    {vk::space, "Space"}, {vk::escape, "Esc"}, {vk::shift, "Shift"}, {vk::ctrl, "Ctrl"},
-    {'A', "A"},           {'B', "B"},          {'C', "C"},           {'D', "D"},
-    {'E', "E"},           {'F', "F"},          {'G', "G"},           {'H', "H"},
-    {'I', "I"},           {'J', "J"},          {'K', "K"},           {'L', "L"},
-    {'M', "M"},           {'N', "N"},          {'O', "O"},           {'P', "P"},
-    {'Q', "Q"},           {'R', "R"},          {'S', "S"},           {'T', "T"},
-    {'U', "U"},           {'V', "V"},          {'W', "W"},           {'X', "X"},
-    {'Y', "Y"},           {'Z', "Z"},          {'0', "0"},           {'1', "1"},
-    {'2', "2"},           {'3', "3"},          {'4', "4"},           {'5', "5"},
-    {'6', "6"},           {'7', "7"},          {'8', "8"},           {'9', "9"},
-};
-
 struct Recorder {
     int history = -1;    // memory file of every line so far
     int recording = -1;  // PROGRAM-NNN.script while recording
@@ -238,20 +220,24 @@ bool start_history(std::string& error) {
     return true;
 }
 
+namespace {
+
+// A typed key as a type= text names it: <Name> from the script's table.
+void add_named(const ScriptTypedKey& key) {
+    char named[16];
+    std::snprintf(named, sizeof named, "<%s>", key.name);
+    add_typed(named);
+}
+
+}  // namespace
+
 void typed(std::uint8_t code) {
     char one[8];
-    switch (code) {
-        case 32:
-            add_typed("<Space>");
+    for (const ScriptTypedKey& key : script_typed_keys) {
+        if (!key.special && key.code == code) {
+            add_named(key);
             return;
-        case 13:
-            add_typed("<Enter>");
-            return;
-        case 27:
-            add_typed("<Esc>");
-            return;
-        default:
-            break;
+        }
     }
     // Whitespace ends a script word, # starts a comment and < a special key.
     if (code <= 32 || code >= 127 || code == '#' || code == '<') {
@@ -264,22 +250,13 @@ void typed(std::uint8_t code) {
 }
 
 void typed_special(std::uint8_t extended) {
-    switch (extended) {
-        case 72:
-            add_typed("<Up>");
+    for (const ScriptTypedKey& key : script_typed_keys) {
+        if (key.special && key.code == extended) {
+            add_named(key);
             return;
-        case 80:
-            add_typed("<Down>");
-            return;
-        case 75:
-            add_typed("<Left>");
-            return;
-        case 77:
-            add_typed("<Right>");
-            return;
-        default:
-            ++rec.next.typed_dropped;
+        }
     }
+    ++rec.next.typed_dropped;
 }
 
 void mouse_event() {

@@ -54,22 +54,16 @@ bool parse_typed(const std::string& text, ScriptLine& line, std::string& problem
             return false;
         }
         const std::string name = upper(text.substr(i + 1, close - i - 1));
-        if (name == "UP" || name == "DOWN" || name == "LEFT" || name == "RIGHT") {
-            line.typed.push_back(0);
-            line.typed.push_back(name == "UP"     ? 72
-                                 : name == "DOWN" ? 80
-                                 : name == "LEFT" ? 75
-                                                  : 77);
-        } else if (name == "ESC") {
-            line.typed.push_back(27);
-        } else if (name == "SPACE") {
-            line.typed.push_back(32);
-        } else if (name == "ENTER") {
-            line.typed.push_back(13);
-        } else {
+        const ScriptTypedKey* key = nullptr;
+        for (const ScriptTypedKey& k : script_typed_keys) {
+            if (name == upper(k.name)) key = &k;
+        }
+        if (key == nullptr) {
             problem = "unknown special key " + common::quoted(text.substr(i, close - i + 1));
             return false;
         }
+        if (key->special) line.typed.push_back(0);
+        line.typed.push_back(static_cast<unsigned char>(key->code));
         i = close;
     }
     return true;
@@ -181,17 +175,8 @@ long Script::frames() const {
 
 int key_code(const std::string& name) {
     const std::string n = upper(name);
-    if (n == "UP") return vk::up;
-    if (n == "DOWN") return vk::down;
-    if (n == "LEFT") return vk::left;
-    if (n == "RIGHT") return vk::right;
-    if (n == "SPACE") return vk::space;
-    if (n == "ESC") return vk::escape;
-    if (n == "SHIFT") return vk::shift;
-    if (n == "CTRL") return vk::ctrl;
-    if (n.size() == 1 && (std::isupper(static_cast<unsigned char>(n[0])) ||
-                          std::isdigit(static_cast<unsigned char>(n[0])))) {
-        return n[0];
+    for (const ScriptKey& key : script_keys) {
+        if (n == upper(key.name)) return key.code;
     }
     return -1;
 }

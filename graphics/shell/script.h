@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/window.h"
+
 namespace graphics {
 
 // The longest run a script (or castrun's --frames) may ask for: a line's
@@ -66,7 +68,44 @@ std::optional<Script> parse_script(const std::string& text, std::string& error);
 // and sets error to one line naming the script (escaped) and the problem.
 bool read_script_file(const std::string& path, Script& script, std::string& error);
 
-// The virtual-key code of a key name, or -1.
+// The keys a script line can hold, by name, in the order a line names them
+// (castrun reads them, F9 writes them).
+struct ScriptKey {
+    int code;  // virtual-key code
+    const char* name;
+};
+constexpr ScriptKey script_keys[] = {
+    {vk::up, "Up"},       {vk::down, "Down"},  {vk::left, "Left"},   {vk::right, "Right"},
+    {vk::space, "Space"}, {vk::escape, "Esc"}, {vk::shift, "Shift"}, {vk::ctrl, "Ctrl"},
+    {'A', "A"},           {'B', "B"},          {'C', "C"},           {'D', "D"},
+    {'E', "E"},           {'F', "F"},          {'G', "G"},           {'H', "H"},
+    {'I', "I"},           {'J', "J"},          {'K', "K"},           {'L', "L"},
+    {'M', "M"},           {'N', "N"},          {'O', "O"},           {'P', "P"},
+    {'Q', "Q"},           {'R', "R"},          {'S', "S"},           {'T', "T"},
+    {'U', "U"},           {'V', "V"},          {'W', "W"},           {'X', "X"},
+    {'Y', "Y"},           {'Z', "Z"},          {'0', "0"},           {'1', "1"},
+    {'2', "2"},           {'3', "3"},          {'4', "4"},           {'5', "5"},
+    {'6', "6"},           {'7', "7"},          {'8', "8"},           {'9', "9"},
+};
+
+// The keys a type= text names between < and >: a special key (queued as 0
+// then its extended code) or a byte.
+struct ScriptTypedKey {
+    const char* name;
+    int code;
+    bool special;
+};
+constexpr ScriptTypedKey script_typed_keys[] = {
+    {"Up", extended::up, true},
+    {"Down", extended::down, true},
+    {"Left", extended::left, true},
+    {"Right", extended::right, true},
+    {"Esc", 27, false},
+    {"Space", 32, false},
+    {"Enter", 13, false},
+};
+
+// The virtual-key code of a key name (any case), or -1.
 int key_code(const std::string& name);
 
 }  // namespace graphics
