@@ -11,6 +11,7 @@ import { presenter } from "./present.js";
 let wasm = null;            // the compiled module, shared by every run
 const startHooks = [];      // called with a run's module once it is ready
 const frameHooks = [];      // called just before each frame of the program runs
+const endHooks = [];        // called when the run on screen ends
 let planHook = null;        // shows the plan the program drew (plan.js)
 export let current = null;  // the run on screen: { name, module, ended }
 export let userMap = null;  // { name, bytes } of a map the user opened for bspcast
@@ -33,6 +34,11 @@ export function onStart(f) {
 // f() just before each frame of the program runs: input read once a frame.
 export function onFrame(f) {
     frameHooks.push(f);
+}
+
+// f() when the program on screen ends by itself (its Esc, say).
+export function onEnd(f) {
+    endHooks.push(f);
 }
 
 // f(heap, rgba, size) shows the plan the program presents with its page.
@@ -75,6 +81,7 @@ function windowFor(run) {
         },
         close() {
             run.ended = true;
+            if (live()) for (const f of endHooks) f();
             setStatus(run.name + " has ended. Restart it, or choose another program.");
         },
         present(heap, pixels, stride, palette, started) {
