@@ -72,3 +72,144 @@ def run(site, castrun, source, programs, present=None):
             print(f"| {program} | {fps:.1f} | {mean:.2f} | {worst:.2f} | {presenting:.2f} "
                   f"| {native:.3f} | {mean / native:.2f} | {holds} |", flush=True)
     return 0
+
+
+# --- touch storms ---
+
+# Each DOM event a touch brings is timed inside the page, from the first
+# listener (the window's, capturing) to the last (the window's, bubbling).
+TOUCH_TIMING = """(() => {
+    window.touchTimes = [];
+    const kinds = ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'gotpointercapture',
+                   'lostpointercapture', 'touchstart', 'touchmove', 'touchend', 'touchcancel'];
+    const began = new WeakMap();
+    for (const kind of kinds) {
+        addEventListener(kind, (e) => began.set(e, performance.now()), { capture: true, passive: true });
+        addEventListener(kind, (e) => {
+            const t = began.get(e);
+            if (t !== undefined) touchTimes.push([e.timeStamp, performance.now() - t, e.type]);
+        }, { passive: true });
+    }
+    return true;
+})()"""
+# The machine's own noise: the worst of as many timings of nothing, taken
+# over frames as the events are. On a busy machine the page is descheduled
+# now and then, and whatever is being timed then takes a millisecond or more.
+NOISE = """(async () => {
+    const times = [];
+    while (times.length < %d) {
+        for (let i = 0; i < 30; ++i) { const t = performance.now(); times.push(performance.now() - t); }
+        await new Promise((done) => requestAnimationFrame(done));
+    }
+    return Math.max(...times);
+})()"""
+TOUCH_EVENTS = 602
+TOUCH_WARM_UP = 20  # inputs sent before the timing starts: the page's first calls are compiled then
+TOUCH_PROGRAMS = ["blockcast", "objectcast", "voxelmouse", "voxelcave"]
+
+
+def percentile(values, fraction):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(fraction * len(values)))]
+
+
+def touch_storm(b, program, seed):
+    """TOUCH_EVENTS touch inputs over the program's play area (its pad, its
+    buttons, its picture; one finger, now and then a second), each sent and
+    its answer awaited as a test driver does. Returns the driver's time per
+    input (ms), the frames the page ran per second meanwhile, and the page's
+    handling time of each DOM event and of each input (ms)."""
+    import random
+    import time
+    rnd = random.Random(seed)
+    # Every control but the one that ends the program (Esc).
+    targets = b.eval("[...document.querySelectorAll('#pad button, #touch-keys button, #screen')]"
+                     ".filter((e) => e.textContent !== 'Esc')"
+                     ".map((e) => { const r = e.getBoundingClientRect();"
+                     " return [r.left, r.top, r.width, r.height]; })")
+    fingers = {}
+    next_id = [0]
+
+    def send(kind, points):
+        b.send("Input.dispatchTouchEvent", type=kind,
+               touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in points.items()])
+
+    def one():
+        if not fingers or (len(fingers) < 2 and rnd.random() < 0.08):
+            left, top, width, height = rnd.choice(targets)
+            next_id[0] += 1
+            fingers[next_id[0]] = (left + rnd.uniform(0.2, 0.8) * width,
+                                   top + rnd.uniform(0.2, 0.8) * height)
+            send("touchStart", fingers)
+        elif rnd.random() < 0.12:
+            lifted = rnd.choice(list(fingers))
+            send("touchEnd", {lifted: fingers.pop(lifted)})
+        else:
+            for i, (x, y) in fingers.items():
+                fingers[i] = (x + rnd.uniform(-12, 12), y + rnd.uniform(-12, 12))
+            send("touchMove", fingers)
+
+    for _ in range(TOUCH_WARM_UP):
+        one()
+    b.eval("touchTimes.length = 0; true")
+    pumps = b.eval("castTest.pumps")
+    dispatch = []
+    began = time.perf_counter()
+    for _ in range(TOUCH_EVENTS):
+        t = time.perf_counter()
+        one()
+        dispatch.append((time.perf_counter() - t) * 1000)
+    seconds = time.perf_counter() - began
+    if fingers:
+        b.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    fps = (b.eval("castTest.pumps") - pumps) / seconds
+    times = b.eval("touchTimes")
+    per_input = {}
+    for stamp, ms, _ in times:
+        per_input[stamp] = per_input.get(stamp, 0) + ms
+    worst = sorted(times, key=lambda t: -t[1])[:5]
+    noise = b.eval(NOISE % len(times))
+    return dispatch, fps, [ms for _, ms, _ in times], list(per_input.values()), worst, noise
+
+
+def touch(site, programs):
+    """Touch storms on a phone's screen (360 x 740, touch), the programs
+    running at their pace: one table row per program. The driver's time
+    is each input's round trip through the DevTools protocol, which answers
+    once the page has taken the input in (a touch move with the next
+    animation frame); the page's is its own handling of the input's DOM
+    events. Passes where each DOM event's median is at most 0.2 ms and its
+    worst at most 1 ms."""
+    import statistics
+    programs = programs or TOUCH_PROGRAMS
+    failures = 0
+    with browser_at(site) as (b, url):
+        b.send("Emulation.setDeviceMetricsOverride", width=360, height=740, deviceScaleFactor=2,
+               mobile=True)
+        b.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        b.open(f"{url}?seed=1")
+        b.eval(TOUCH_TIMING)
+        print(f"{TOUCH_EVENTS} touch inputs a program, after {TOUCH_WARM_UP} not timed; "
+              "times in ms.\n")
+        print("| program | driver per input: median | worst | all inputs s | page frames/s "
+              "| page per DOM event: median | p99 | worst | page per input: median | worst "
+              "| ≤ 0.2 median, ≤ 1 worst | worst of timing nothing |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|---|", flush=True)
+        slowest = []
+        for n, program in enumerate(programs):
+            # Through the address: a page loaded anew gets no more protocol touches.
+            b.eval(f"location.hash = '#{program}'; true")
+            b.wait_for(f"castTest.pumps >= 30 && document.title.endsWith('{program}')",
+                       what=f"{program} to run")
+            dispatch, fps, events, inputs, worst, noise = touch_storm(b, program, n + 1)
+            ok = statistics.median(events) <= 0.2 and max(events) <= 1
+            failures += not ok
+            print(f"| {program} | {statistics.median(dispatch):.1f} | {max(dispatch):.1f} "
+                  f"| {sum(dispatch) / 1000:.1f} | {fps:.1f} | {statistics.median(events):.3f} "
+                  f"| {percentile(events, 0.99):.3f} | {max(events):.3f} "
+                  f"| {statistics.median(inputs):.3f} | {max(inputs):.3f} "
+                  f"| {'yes' if ok else 'NO'} | {noise:.3f} |", flush=True)
+            slowest.append(f"{program}: " + ", ".join(f"{kind} {ms:.2f}" for _, ms, kind in worst))
+            b.eval("location.hash = '#'; true")
+        print("\nThe slowest DOM events (ms):\n" + "\n".join(slowest))
+    return failures

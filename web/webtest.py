@@ -25,6 +25,9 @@ the DevTools protocol with real DOM input events.
   webtest.py bench [--present webgl2|2d] SITE CASTRUN SOURCE [PROGRAM...]
       Frames per second and the worst frame over 600 paced frames each, the
       page presenting as it chooses or as told.
+  webtest.py touch-bench SITE CASTRUN SOURCE [PROGRAM...]
+      Touch storms on a phone's screen: the test driver's time per touch
+      input against the page's own handling of it, per program.
 
 The page runs from a local HTTP server on a free port; Chromium gets a fresh
 profile. Both end with the test.
@@ -139,6 +142,9 @@ def main():
     if command == "bench":
         site, castrun, source, *programs = sys.argv[2:]
         sys.exit(1 if webbench.run(site, castrun, source, programs, present) else 0)
+    if command == "touch-bench":
+        site, castrun, source, *programs = sys.argv[2:]
+        sys.exit(1 if webbench.touch(site, programs) else 0)
     raise SystemExit(__doc__)
 
 
