@@ -3,8 +3,8 @@
 // page can do (showing a frame, yielding to the browser, drawing glyphs).
 // createCast comes from castweb.js, which Emscripten writes.
 
-import { castBench, castTest } from "./hooks.js";
 import { fitCanvas } from "./layout.js";
+import { castBench, frames } from "./meters.js";
 import { benchMode, fixedSeed, page, testMode } from "./page.js";
 import { presenter } from "./present.js";
 
@@ -94,9 +94,9 @@ function windowFor(run) {
         },
         nextFrame(wakeUp) {
             if (!live()) return;
-            castTest.pumps += 1;
+            frames.pumps += 1;
             if (testMode) {
-                castTest.resume = () => {
+                frames.resume = () => {
                     beforeFrame();
                     wakeUp();
                 };
@@ -144,8 +144,8 @@ export function start(name) {
     page.messages.textContent = "";
     page.messages.hidden = true;
     setStatus("");
-    castTest.pumps = 0;
-    castTest.resume = null;
+    frames.pumps = 0;
+    frames.resume = null;
     if (benchMode) castBench.reset();
     // The program, the seed ("" for the clock's) and the user's map: bspcast
     // reads it under the name it was chosen by, so its messages name that file.
