@@ -6,9 +6,12 @@ included), how much of the mean went on presenting, castrun's mean frame over
 the same input, their ratio, and whether the program holds 60 frames per
 second with no frame of 16 ms."""
 import os
+import random
 import re
+import statistics
 import subprocess
 import tempfile
+import time
 
 import webdriver
 from webdriver import PROGRAMS, browser_at
@@ -119,8 +122,6 @@ def touch_storm(b, program, seed):
     its answer awaited as a test driver does. Returns the driver's time per
     input (ms), the frames the page ran per second meanwhile, and the page's
     handling time of each DOM event and of each input (ms)."""
-    import random
-    import time
     rnd = random.Random(seed)
     # Every control but the one that ends the program (Esc).
     targets = b.eval("[...document.querySelectorAll('#pad button, #touch-keys button, #screen')]"
@@ -180,7 +181,6 @@ def touch(site, programs):
     animation frame); the page's is its own handling of the input's DOM
     events. Passes where each DOM event's median is at most 0.2 ms and its
     worst at most 1 ms."""
-    import statistics
     programs = programs or TOUCH_PROGRAMS
     failures = 0
     with browser_at(site) as (b, url):

@@ -11,89 +11,16 @@ loads."""
 import base64
 import json
 import os
+import random
 import tempfile
 
-import webplan
-from webdriver import (PROGRAMS, Browser, Checks, Server, castrun_picture, click, differences,
-                       page_picture, start_program)
+from webdriver import (PHONE, PROGRAMS, Browser, Checks, Fingers, Server, castrun_picture, centre,
+                       click, differences, key_event, key_of, page_picture, phone, program_point,
+                       start_program, switch)
 
 # Rows where the browser's glyphs may differ from the native font's.
 TEXT_ROWS = {"objectcast": range(424, 468)}
-PHONE = {"width": 360, "height": 740}
 QUERY = "test&seed=1"
-
-
-def phone(b, width, height, touch=True):
-    b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2,
-           mobile=touch)
-    b.send("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
-
-
-def centre(b, selector):
-    r = b.eval(f"(() => {{ const e = document.querySelector({json.dumps(selector)});"
-               " if (!e || e.offsetParent === null) return null;"
-               " const r = e.getBoundingClientRect(); return [r.left + r.width / 2,"
-               " r.top + r.height / 2]; })()")
-    assert r, f"{selector} is not on the page"
-    return r
-
-
-class Fingers:
-    """Touch points by name, sent as the browser's touch events. Each event
-    sent is waited for: the page has handled it (the browser hands moves to
-    the page with its next animation frame) before the test goes on."""
-
-    def __init__(self, b):
-        self.b = b
-        self.down = {}  # name -> (x, y)
-        self.ids = {}
-        self.seen = b.eval(
-            "if (window.touchSeen === undefined) { window.touchSeen = 0; for (const kind of "
-            "['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) addEventListener(kind, "
-            "(e) => { if (e.pointerType === 'touch') touchSeen += 1; }, true); } touchSeen")
-
-    def _send(self, kind, name):
-        x, y = self.down[name]
-        point = {"x": x, "y": y, "id": self.ids[name], "radiusX": 4, "radiusY": 4, "force": 1}
-        self.b.send("Input.dispatchTouchEvent", type=kind, touchPoints=[point])
-        self.seen += 1
-        self.b.wait_for(f"touchSeen >= {self.seen}", seconds=10, what=f"the page to see {kind}")
-
-    next_id = 0  # touch point ids, never used twice in a browser
-
-    def press(self, name, at):
-        Fingers.next_id += 1
-        self.ids[name] = Fingers.next_id
-        self.down[name] = tuple(at)
-        self._send("touchStart", name)
-
-    def move(self, name, at):
-        self.down[name] = tuple(at)
-        self._send("touchMove", name)
-
-    def lift(self, name):
-        self._send("touchEnd", name)
-        del self.down[name]
-
-
-def switch(b, program):
-    """Starts PROGRAM afresh in the page as it is, through its address: a page
-    loaded anew would no longer get the protocol's touch events."""
-    b.eval("(async () => { const go = (address) => new Promise((done) => { "
-           "addEventListener('hashchange', done, { once: true }); location.hash = address; }); "
-           "if (location.hash.length > 1) await go('#'); "
-           f"await go('#{program}'); return true; }})()")
-    b.wait_for(f"castTest.pumps >= 1 && document.title.endsWith('{program}')",
-               what=f"{program} to reach its first frame")
-
-
-def program_point(b, x, y):
-    """The page point over the middle of program pixel (x, y): on a phone a
-    program pixel may be less than a CSS pixel wide, so not rounded."""
-    return b.eval(f"(() => {{ const c = document.getElementById('screen');"
-                  f" const r = c.getBoundingClientRect();"
-                  f" return [r.left + ({x} + 0.5) * r.width / c.width,"
-                  f" r.top + ({y} + 0.5) * r.height / c.height]; }})()")
 
 
 def steps(b, n):
@@ -153,7 +80,6 @@ def layout(b, url, checks, shots):
     checks.check(not wide, "360 px wide, portrait: every program's picture fits the width, "
                  "the touch controls under it, no sideways scrolling"
                  + (f" (not {', '.join(wide)})" if wide else ""))
-    webplan.phone(b, checks)
 
 
 def pad_and_buttons(b, url, castrun, source, work, checks):
@@ -332,7 +258,6 @@ def touch_storm(b, url, checks):
     touch controls), swipes and pinches among them, second fingers anywhere
     on the page, neither scroll nor zoom the page and leave no error in the
     console; a pinch outside the play area still zooms the page."""
-    import random
     tab = b.new_tab()
     try:
         tab.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
@@ -475,7 +400,6 @@ def set_pads(b, *pads):
 
 
 def gamepad(b, url, castrun, source, work, checks):
-    from webdriver import key_event, key_of
     switch(b, "blockcast")
     steps(b, 2)  # plugged in while the program runs
     # The left stick up and A (blockcast's first key after the arrows: X).
@@ -526,7 +450,9 @@ def gamepad(b, url, castrun, source, work, checks):
                     checks, "the right stick, past its dead zone")
 
 
-def run(site, castrun, source, shots=None):
+def run(site, castrun, source, shots=None, phone_cases=()):
+    """The cases above on a phone's screen; each of phone_cases(b, checks)
+    besides, after the layout's (webtest.py hands in the plan's)."""
     checks = Checks()
     server = Server(site)
     b = Browser()
@@ -537,6 +463,8 @@ def run(site, castrun, source, shots=None):
             if shots:
                 os.makedirs(shots, exist_ok=True)
             layout(b, url, checks, shots)
+            for case in phone_cases:
+                case(b, checks)
             pad_and_buttons(b, url, castrun, source, work, checks)
             pictures(b, url, castrun, source, work, checks)
             typed_buttons(b, url, castrun, source, work, checks)

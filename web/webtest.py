@@ -39,6 +39,7 @@ import tempfile
 import webbench
 import weboffline
 import webpage
+import webplan
 import webplay
 from webdriver import (PROGRAMS, SEED, Player, browser_at, castrun_picture, differences, page_picture,
                        parse_script, start_program)
@@ -131,14 +132,14 @@ def main():
     if command == "page":
         site, castrun, source, *rest = sys.argv[2:]
         shots = rest[1] if rest[:1] == ["--screenshots"] else None
-        sys.exit(1 if webpage.run(site, castrun, source, shots) else 0)
+        sys.exit(1 if webpage.run(site, castrun, source, shots, [webplan.wide]) else 0)
     if command == "offline":
         site, castrun, source = sys.argv[2:5]
         sys.exit(1 if weboffline.run(site, castrun, source) else 0)
     if command == "play":
         site, castrun, source, *rest = sys.argv[2:]
         shots = rest[1] if rest[:1] == ["--screenshots"] else None
-        sys.exit(1 if webplay.run(site, castrun, source, shots) else 0)
+        sys.exit(1 if webplay.run(site, castrun, source, shots, [webplan.phone]) else 0)
     if command == "bench":
         site, castrun, source, *programs = sys.argv[2:]
         sys.exit(1 if webbench.run(site, castrun, source, programs, present) else 0)
