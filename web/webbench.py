@@ -5,6 +5,7 @@ per program: frames per second, mean and worst frame (drawing and presenting
 included), how much of the mean went on presenting, castrun's mean frame over
 the same input, their ratio, and whether the program holds 60 frames per
 second with no frame of 16 ms."""
+import json
 import os
 import random
 import re
@@ -116,6 +117,32 @@ def percentile(values, fraction):
     return values[min(len(values) - 1, int(fraction * len(values)))]
 
 
+def end_trace(b):
+    """The browser's trace events since Tracing.start, once it has sent them all."""
+    b.send("Tracing.end")
+    events, done = [], False
+    while not done:
+        message = json.loads(b.ws.recv())
+        if message.get("method") == "Tracing.dataCollected":
+            events += message["params"]["value"]
+        done = message.get("method") == "Tracing.tracingComplete"
+    for message in b.events:  # those that came with the answer to Tracing.end
+        if message.get("method") == "Tracing.dataCollected":
+            events += message["params"]["value"]
+    b.events = [m for m in b.events if not m.get("method", "").startswith("Tracing.")]
+    return events
+
+
+def dispatch_cpu(events):
+    """The renderer's CPU time (ms) in each touch or pointer DOM event, as the
+    browser's trace times it: the time its thread ran, whoever else ran
+    between, so unlike a clock read in the page it leaves out the times the
+    machine gave the CPU to others."""
+    return [e["tdur"] / 1000 for e in events
+            if e.get("name") == "EventDispatch" and e.get("ph") == "X" and "tdur" in e
+            and re.match(r"(pointer|touch|gotpointer|lostpointer)", e["args"]["data"]["type"])]
+
+
 def touch_storm(b, program, seed):
     """TOUCH_EVENTS touch inputs over the program's play area (its pad, its
     buttons, its picture; one finger, now and then a second), each sent and
@@ -153,6 +180,7 @@ def touch_storm(b, program, seed):
     for _ in range(TOUCH_WARM_UP):
         one()
     b.eval("touchTimes.length = 0; true")
+    b.send("Tracing.start", categories="devtools.timeline", transferMode="ReportEvents")
     pumps = b.eval("castTest.pumps")
     dispatch = []
     began = time.perf_counter()
@@ -164,13 +192,14 @@ def touch_storm(b, program, seed):
     if fingers:
         b.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
     fps = (b.eval("castTest.pumps") - pumps) / seconds
+    cpu = dispatch_cpu(end_trace(b))
     times = b.eval("touchTimes")
     per_input = {}
     for stamp, ms, _ in times:
         per_input[stamp] = per_input.get(stamp, 0) + ms
     worst = sorted(times, key=lambda t: -t[1])[:5]
     noise = b.eval(NOISE % len(times))
-    return dispatch, fps, [ms for _, ms, _ in times], list(per_input.values()), worst, noise
+    return dispatch, fps, [ms for _, ms, _ in times], list(per_input.values()), worst, noise, cpu
 
 
 def touch(site, programs):
@@ -179,8 +208,11 @@ def touch(site, programs):
     is each input's round trip through the DevTools protocol, which answers
     once the page has taken the input in (a touch move with the next
     animation frame); the page's is its own handling of the input's DOM
-    events. Passes where each DOM event's median is at most 0.2 ms and its
-    worst at most 1 ms."""
+    events, read on the page's clock (which counts the times a busy machine
+    gives the CPU to others) and as the CPU time the browser's trace gives
+    each event (which does not, tracing adding a little of its own). Passes
+    where the CPU time's median is at most 0.2 ms and its worst at most 1 ms.
+    """
     programs = programs or TOUCH_PROGRAMS
     failures = 0
     with browser_at(site) as (b, url):
@@ -193,22 +225,24 @@ def touch(site, programs):
               "times in ms.\n")
         print("| program | driver per input: median | worst | all inputs s | page frames/s "
               "| page per DOM event: median | p99 | worst | page per input: median | worst "
-              "| ≤ 0.2 median, ≤ 1 worst | worst of timing nothing |")
-        print("|---|---|---|---|---|---|---|---|---|---|---|---|", flush=True)
+              "| worst of timing nothing | CPU per DOM event: median | p99 | worst "
+              "| CPU ≤ 0.2 median, ≤ 1 worst |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|", flush=True)
         slowest = []
         for n, program in enumerate(programs):
             # Through the address: a page loaded anew gets no more protocol touches.
             b.eval(f"location.hash = '#{program}'; true")
             b.wait_for(f"castTest.pumps >= 30 && document.title.endsWith('{program}')",
                        what=f"{program} to run")
-            dispatch, fps, events, inputs, worst, noise = touch_storm(b, program, n + 1)
-            ok = statistics.median(events) <= 0.2 and max(events) <= 1
+            dispatch, fps, events, inputs, worst, noise, cpu = touch_storm(b, program, n + 1)
+            ok = statistics.median(cpu) <= 0.2 and max(cpu) <= 1
             failures += not ok
             print(f"| {program} | {statistics.median(dispatch):.1f} | {max(dispatch):.1f} "
                   f"| {sum(dispatch) / 1000:.1f} | {fps:.1f} | {statistics.median(events):.3f} "
                   f"| {percentile(events, 0.99):.3f} | {max(events):.3f} "
                   f"| {statistics.median(inputs):.3f} | {max(inputs):.3f} "
-                  f"| {'yes' if ok else 'NO'} | {noise:.3f} |", flush=True)
+                  f"| {noise:.3f} | {statistics.median(cpu):.3f} | {percentile(cpu, 0.99):.3f} "
+                  f"| {max(cpu):.3f} | {'yes' if ok else 'NO'} |", flush=True)
             slowest.append(f"{program}: " + ", ".join(f"{kind} {ms:.2f}" for _, ms, kind in worst))
             b.eval("location.hash = '#'; true")
         print("\nThe slowest DOM events (ms):\n" + "\n".join(slowest))
