@@ -1,10 +1,11 @@
 """Speed in the browser (webtest.py bench): each program runs 600 frames paced
 by the browser's animation frames in headless Chromium, and the page records
-when each frame starts and reaches its frame boundary. Prints one table row
-per program: frames per second, mean and worst frame (drawing and presenting
-included), how much of the mean went on presenting, castrun's mean frame over
-the same input, their ratio, and whether the program holds 60 frames per
-second with no frame of 16 ms."""
+the parts of each frame. Prints one table row per program: frames per
+second, the page's frame and where it goes (the page's hooks, into the
+WebAssembly, the WebAssembly's own work, presenting, out of it again), the
+calls between script and WebAssembly, castrun's frame over the same input
+and the ratios, and whether the program holds 60 frames per second with no
+frame of 16 ms. Touch storms too (webtest.py touch-bench): see touch()."""
 import json
 import os
 import random
@@ -26,6 +27,11 @@ INPUT = {"bspcast": ("LEFT", None), "voxelmouse": (None, (400, 300)),
 
 
 def native_ms(castrun, source, program, work):
+    """castrun's mean frame over the same input, the best of three runs."""
+    return min(native_run(castrun, source, program, work) for _ in range(3))
+
+
+def native_run(castrun, source, program, work):
     key, mouse = INPUT.get(program, (None, None))
     script = os.path.join(work, program + ".script")
     with open(script, "w") as f:
@@ -39,6 +45,9 @@ def native_ms(castrun, source, program, work):
 
 
 def browser_frames(b, url, program, present):
+    """The page's frames of program: frames per second, and the mean of each
+    part of a frame (ms), the worst frame, the calls between the page's
+    script and the WebAssembly per frame."""
     b.open(f"{url}?bench&seed=1{'&present=' + present if present else ''}#{program}")
     b.wait_for("castTest.pumps >= 1", what=f"{program} to start")
     key, mouse = INPUT.get(program, (None, None))
@@ -48,33 +57,67 @@ def browser_frames(b, url, program, present):
         point = b.eval(f"castTest.pointFor({mouse[0]}, {mouse[1]})")
         b.send("Input.dispatchMouseEvent", type="mouseMoved", x=point["x"], y=point["y"],
                button="none", buttons=0)
-    b.wait_for(f"castBench.wakes.length > {FRAMES + WARM_UP + 1}", seconds=120,
+    b.wait_for(f"castBench.sleeps.length > {FRAMES + WARM_UP + 1}", seconds=120,
                what=f"{FRAMES} frames of {program}")
-    entries, wakes, presents = b.eval("[castBench.entries, castBench.wakes, castBench.presents]")
-    # Frame k runs from its wake to the next frame boundary; its presents are
-    # those that start in that time.
-    frames = range(WARM_UP, WARM_UP + FRAMES)
-    work = [entries[k + 1] - wakes[k] for k in frames]
-    first, last = wakes[WARM_UP], entries[WARM_UP + FRAMES]
-    presenting = sum(end - start for start, end in presents if first <= start <= last)
+    bench = b.eval("castBench")
+    entries, wakes, presents = bench["entries"], bench["wakes"], bench["presents"]
+    # Frame k wakes at wakes[k] and reaches its boundary at entries[k + 1],
+    # which brings when the program resumed and left; its stack unwound, the
+    # page has the thread back at sleeps[k].
+    parts = {name: [] for name in ("hooks", "rewind", "wasm", "presenting", "leaving", "frame",
+                                   "work")}
+    calls = 0
+    for k in range(WARM_UP, WARM_UP + FRAMES):
+        resumed, leaving = bench["resumed"][k + 1], bench["leaving"][k + 1]
+        shown = [end - start for start, end in presents if resumed <= start <= leaving]
+        parts["hooks"].append(bench["hooks"][k] - wakes[k])
+        parts["rewind"].append(resumed - bench["hooks"][k])
+        parts["presenting"].append(sum(shown))
+        parts["wasm"].append(leaving - resumed - sum(shown))
+        parts["leaving"].append(bench["sleeps"][k] - leaving)
+        parts["frame"].append(bench["sleeps"][k] - wakes[k])
+        parts["work"].append(bench["sleeps"][k] - wakes[k] - sum(shown))
+        # Woken, and the boundary with its two clock reads; each present
+        # with its clock read.
+        calls += 4 + 2 * len(shown)
     seconds = (entries[WARM_UP + FRAMES] - entries[WARM_UP]) / 1000
-    return FRAMES / seconds, sum(work) / FRAMES, max(work), presenting / FRAMES
+    # Medians: a busy machine now and then takes the CPU from a frame, which
+    # moves a mean by far more than the page's own work does.
+    means = {name: statistics.median(values) for name, values in parts.items()}
+    worst = max(parts["frame"])
+    return FRAMES / seconds, means, worst, calls / FRAMES
 
 
 def run(site, castrun, source, programs, present=None):
+    """One row a program. The page's frame runs from its animation frame to
+    the page having the thread back, split into: the page's hooks before
+    the program runs (the gamepads), winding the program's stack back
+    (Asyncify) into its frame, the WebAssembly's own work (its frame without
+    presenting), presenting (converting and showing the picture), leaving at
+    the frame boundary and unwinding the stack. The page's work is the frame
+    without presenting; castrun's is its frame, which presents nothing. The
+    calls between script and WebAssembly are those of a frame: waking it,
+    each present, the frame boundary, and the clock reads that time them."""
     programs = programs or PROGRAMS
     with browser_at(site) as (b, url), tempfile.TemporaryDirectory() as work:
         b.open(f"{url}?{'present=' + present if present else ''}")
-        print(f"Presenting with {b.eval('castTest.presenter')}:\n")
-        print("| program | browser frames/s | browser ms/frame | worst ms | of which presenting ms "
-              "| castrun ms/frame | browser / castrun | 60/s, worst < 16 ms |")
-        print("|---|---|---|---|---|---|---|---|", flush=True)
+        print(f"Presenting with {b.eval('castTest.presenter')}; ms per frame, the page's the "
+              f"medians of {FRAMES} frames, castrun's the best mean of three runs:\n")
+        print("| program | frames/s | page frame | worst | hooks | into wasm | wasm's own "
+              "| presenting | out of wasm | calls script<->wasm | castrun | page work "
+              "| page work / castrun "
+              "| wasm's own / castrun | 60/s, worst < 16 ms |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|", flush=True)
         for program in programs:
-            fps, mean, worst, presenting = browser_frames(b, url, program, present)
+            fps, ms, worst, calls = browser_frames(b, url, program, present)
             native = native_ms(castrun, source, program, work)
             holds = "yes" if fps >= 59 and worst < 16 else "NO"
-            print(f"| {program} | {fps:.1f} | {mean:.2f} | {worst:.2f} | {presenting:.2f} "
-                  f"| {native:.3f} | {mean / native:.2f} | {holds} |", flush=True)
+            page_work = ms["work"]
+            print(f"| {program} | {fps:.1f} | {ms['frame']:.3f} | {worst:.2f} | {ms['hooks']:.3f} "
+                  f"| {ms['rewind']:.3f} | {ms['wasm']:.3f} | {ms['presenting']:.3f} "
+                  f"| {ms['leaving']:.3f} | {calls:.1f} | {native:.3f} | {page_work:.3f} "
+                  f"| {page_work / native:.2f} "
+                  f"| {ms['wasm'] / native:.2f} | {holds} |", flush=True)
     return 0
 
 

@@ -9,12 +9,27 @@ export const frames = {
     resume: null,
 };
 
-// Frame times: work is the time from waking to the next frame boundary
-// (drawing and presenting), interval the time between boundaries.
+// Frame times, on the page's clock, which the program reads too. A frame
+// wakes (wakes) at an animation frame; the page's hooks run (hooked); the
+// program's stack is wound back and it carries on (resumed, its own time),
+// draws and presents (presents: [start, end] each), and leaves at its next
+// frame boundary (leaving), reaching the page (entries); its stack unwound,
+// the page has the thread back (slept). work is from wake to entry,
+// interval the time between entries.
 export const castBench = {
-    entries: [], wakes: [], presents: [],
-    reset() { castBench.entries = []; castBench.wakes = []; castBench.presents = []; },
-    enter(t) { castBench.entries.push(t); },
+    entries: [], wakes: [], presents: [], hooks: [], resumed: [], leaving: [], sleeps: [],
+    reset() {
+        for (const list of ["entries", "wakes", "presents", "hooks", "resumed", "leaving", "sleeps"]) {
+            castBench[list] = [];
+        }
+    },
+    enter(t, resumed, leaving) {
+        castBench.entries.push(t);
+        castBench.resumed.push(resumed);
+        castBench.leaving.push(leaving);
+    },
     wake(t) { castBench.wakes.push(t); },
+    hooked(t) { castBench.hooks.push(t); },
+    slept(t) { castBench.sleeps.push(t); },
     presented(start, end) { castBench.presents.push([start, end]); },
 };

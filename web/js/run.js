@@ -92,7 +92,9 @@ function windowFor(run) {
         presentPlan(heap, rgba, size) {
             if (live() && planHook) planHook(heap, rgba, size);
         },
-        nextFrame(wakeUp) {
+        // resumed and leaving: when the program's frame began after its last
+        // wake and when it left for this one (its own clock, the page's).
+        nextFrame(wakeUp, resumed, leaving) {
             if (!live()) return;
             frames.pumps += 1;
             if (testMode) {
@@ -102,12 +104,19 @@ function windowFor(run) {
                 };
                 return;
             }
-            if (benchMode) castBench.enter(performance.now());
+            if (benchMode) castBench.enter(performance.now(), resumed, leaving);
             requestAnimationFrame(() => {
                 if (!live()) return;
-                if (benchMode) castBench.wake(performance.now());
+                if (!benchMode) {
+                    beforeFrame();
+                    wakeUp();
+                    return;
+                }
+                castBench.wake(performance.now());
                 beforeFrame();
+                castBench.hooked(performance.now());
                 wakeUp();
+                castBench.slept(performance.now());
             });
         },
         waitKey(wakeUp) {
