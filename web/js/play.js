@@ -56,7 +56,11 @@ const touch = touchControls({
     target,
     changed: fitCanvas,
 });
-const pads = gamepads({ target, showControls: () => { padControls.hidden = !padControls.hidden; } });
+const pads = gamepads({
+    target,
+    showControls: () => { padControls.hidden = !padControls.hidden; },
+    everyFrame: testMode,
+});
 
 // The touch controls are shown where the screen is touched: the primary
 // pointer is coarse, or the browser reports touch points.
