@@ -1,9 +1,11 @@
 """The browser tests' driver: a headless Chromium with a fresh profile,
 spoken to over the DevTools protocol; the site on a local HTTP server; real
-input events from castrun's scripts; the pictures of the page and of castrun;
-and what the tests share besides. The tests (webtest.py, webpage.py,
-webplay.py, weboffline.py) and the benchmark (webbench.py) stand on this
-module; it imports none of them.
+input events from castrun's scripts; a phone's screen and its fingers; the
+pictures of the page and of castrun; and what the tests share besides. The
+tests (webtest.py, webpage.py, webplay.py, webplan.py, weboffline.py) and the
+benchmark (webbench.py) stand on this module; it imports none of them, and
+none of them imports another: webtest.py hands the plan's cases to the
+page's and the phone's tests.
 """
 import base64
 import contextlib
@@ -444,3 +446,81 @@ def start_program(b, url, program, query):
 
 
 start_program.loads = 0
+
+
+# --- a phone's screen and its fingers ---
+
+PHONE = {"width": 360, "height": 740}
+
+
+def phone(b, width, height, touch=True):
+    b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2,
+           mobile=touch)
+    b.send("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+
+
+def centre(b, selector):
+    r = b.eval(f"(() => {{ const e = document.querySelector({json.dumps(selector)});"
+               " if (!e || e.offsetParent === null) return null;"
+               " const r = e.getBoundingClientRect(); return [r.left + r.width / 2,"
+               " r.top + r.height / 2]; })()")
+    assert r, f"{selector} is not on the page"
+    return r
+
+
+class Fingers:
+    """Touch points by name, sent as the browser's touch events. Each event
+    sent is waited for: the page has handled it (the browser hands moves to
+    the page with its next animation frame) before the test goes on."""
+
+    def __init__(self, b):
+        self.b = b
+        self.down = {}  # name -> (x, y)
+        self.ids = {}
+        self.seen = b.eval(
+            "if (window.touchSeen === undefined) { window.touchSeen = 0; for (const kind of "
+            "['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) addEventListener(kind, "
+            "(e) => { if (e.pointerType === 'touch') touchSeen += 1; }, true); } touchSeen")
+
+    def _send(self, kind, name):
+        x, y = self.down[name]
+        point = {"x": x, "y": y, "id": self.ids[name], "radiusX": 4, "radiusY": 4, "force": 1}
+        self.b.send("Input.dispatchTouchEvent", type=kind, touchPoints=[point])
+        self.seen += 1
+        self.b.wait_for(f"touchSeen >= {self.seen}", seconds=10, what=f"the page to see {kind}")
+
+    next_id = 0  # touch point ids, never used twice in a browser
+
+    def press(self, name, at):
+        Fingers.next_id += 1
+        self.ids[name] = Fingers.next_id
+        self.down[name] = tuple(at)
+        self._send("touchStart", name)
+
+    def move(self, name, at):
+        self.down[name] = tuple(at)
+        self._send("touchMove", name)
+
+    def lift(self, name):
+        self._send("touchEnd", name)
+        del self.down[name]
+
+
+def switch(b, program):
+    """Starts PROGRAM afresh in the page as it is, through its address: a page
+    loaded anew would no longer get the protocol's touch events."""
+    b.eval("(async () => { const go = (address) => new Promise((done) => { "
+           "addEventListener('hashchange', done, { once: true }); location.hash = address; }); "
+           "if (location.hash.length > 1) await go('#'); "
+           f"await go('#{program}'); return true; }})()")
+    b.wait_for(f"castTest.pumps >= 1 && document.title.endsWith('{program}')",
+               what=f"{program} to reach its first frame")
+
+
+def program_point(b, x, y):
+    """The page point over the middle of program pixel (x, y): on a phone a
+    program pixel may be less than a CSS pixel wide, so not rounded."""
+    return b.eval(f"(() => {{ const c = document.getElementById('screen');"
+                  f" const r = c.getBoundingClientRect();"
+                  f" return [r.left + ({x} + 0.5) * r.width / c.width,"
+                  f" r.top + ({y} + 0.5) * r.height / c.height]; }})()")

@@ -9,7 +9,6 @@ import tempfile
 import time
 
 import webdriver
-import webplan
 from webdriver import (PROGRAMS, SIZES, Checks, Player, browser_at, click, page_picture,
                        parse_script, png_rgb, start_program)
 
@@ -296,7 +295,10 @@ def resting_pointer(b, url, castrun, source, checks, work):
                      f"until it moves ({count} pixels differ from castrun's, first {first})")
 
 
-def run(site, castrun, source, shots):
+def run(site, castrun, source, shots, wide_cases=()):
+    """The cases above on a desktop's screen; each of
+    wide_cases(b, url, castrun, source, checks, work) besides, at the end
+    (webtest.py hands in the plan's)."""
     checks = Checks()
     if shots:
         os.makedirs(shots, exist_ok=True)
@@ -308,5 +310,6 @@ def run(site, castrun, source, shots):
         lost_context(b, url, castrun, source, checks, work)
         maps(b, url, castrun, source, checks, work)
         resting_pointer(b, url, castrun, source, checks, work)
-        webplan.wide(b, url, castrun, source, checks, work)
+        for case in wide_cases:
+            case(b, url, castrun, source, checks, work)
     return checks.failures

@@ -1,14 +1,16 @@
-"""The plan on the page (F3, the Plan buttons), run inside the page's and the
-phone's tests (webpage.py, webplay.py): it shows, equals castrun's --plan
-picture for the same run and settings outside its texts, its keys are the
-page's and never the program's, and it lies beside the picture on a wide
-screen and under the touch controls on a phone's."""
+"""The plan on the page (F3, the Plan buttons), cases that webtest.py hands
+to the page's and the phone's tests (webpage.py, webplay.py) to run in their
+browsers: it shows, equals castrun's --plan picture for the same run and
+settings outside its texts, its keys are the page's and never the program's,
+and it lies beside the picture on a wide screen and under the touch controls
+on a phone's."""
 import base64
 import os
 import subprocess
 
-from webdriver import (Player, click, differences, key_event, key_of, page_picture, parse_script,
-                       png_rgb, start_program, SEED, castrun_picture)
+from webdriver import (SEED, Fingers, Player, castrun_picture, centre, click, differences,
+                       key_event, key_of, page_picture, parse_script, png_rgb, program_point,
+                       start_program, switch)
 
 QUERY = f"test&seed={SEED}"
 F3 = ("F3", "F3", 114, "")
@@ -167,7 +169,6 @@ def wide(b, url, castrun, source, checks, work):
 def phone(b, checks):
     """A phone's screen: the touch controls' Plan button; the plan under the
     touch controls, within the screen's width."""
-    from webplay import Fingers, centre, program_point, switch
     switch(b, "blockcast")
     fingers = Fingers(b)
     fingers.press("tap", centre(b, "#touch-plan"))

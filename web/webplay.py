@@ -3,93 +3,24 @@ screen with touch (Chromium's touch emulation, real touch events through
 the DevTools protocol) and a gamepad supplied to the page in test mode. Each
 case plays into the page one frame per step and must end on castrun's
 picture for the same input, pixel for pixel; the page must not scroll, zoom
-or need sideways scrolling on a 360 pixel wide screen."""
+or need sideways scrolling on a 360 pixel wide screen. Where play happens
+touches neither scroll nor zoom the page, with a phone's emulation or
+without, and leave no error; elsewhere the page zooms. The touch controls
+let go when the program ends; the page's layout holds still as a program
+loads."""
 import base64
 import json
 import os
+import random
 import tempfile
 
-import webplan
-from webdriver import (PROGRAMS, Browser, Checks, Server, castrun_picture, click, differences,
-                       page_picture, start_program)
+from webdriver import (PHONE, PROGRAMS, Browser, Checks, Fingers, Server, castrun_picture, centre,
+                       click, differences, key_event, key_of, page_picture, phone, program_point,
+                       start_program, switch)
 
 # Rows where the browser's glyphs may differ from the native font's.
 TEXT_ROWS = {"objectcast": range(424, 468)}
-PHONE = {"width": 360, "height": 740}
 QUERY = "test&seed=1"
-
-
-def phone(b, width, height, touch=True):
-    b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2,
-           mobile=touch)
-    b.send("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
-
-
-def centre(b, selector):
-    r = b.eval(f"(() => {{ const e = document.querySelector({json.dumps(selector)});"
-               " if (!e || e.offsetParent === null) return null;"
-               " const r = e.getBoundingClientRect(); return [r.left + r.width / 2,"
-               " r.top + r.height / 2]; })()")
-    assert r, f"{selector} is not on the page"
-    return r
-
-
-class Fingers:
-    """Touch points by name, sent as the browser's touch events. Each event
-    sent is waited for: the page has handled it (the browser hands moves to
-    the page with its next animation frame) before the test goes on."""
-
-    def __init__(self, b):
-        self.b = b
-        self.down = {}  # name -> (x, y)
-        self.ids = {}
-        self.seen = b.eval(
-            "if (window.touchSeen === undefined) { window.touchSeen = 0; for (const kind of "
-            "['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) addEventListener(kind, "
-            "(e) => { if (e.pointerType === 'touch') touchSeen += 1; }, true); } touchSeen")
-
-    def _send(self, kind, name):
-        x, y = self.down[name]
-        point = {"x": x, "y": y, "id": self.ids[name], "radiusX": 4, "radiusY": 4, "force": 1}
-        self.b.send("Input.dispatchTouchEvent", type=kind, touchPoints=[point])
-        self.seen += 1
-        self.b.wait_for(f"touchSeen >= {self.seen}", seconds=10, what=f"the page to see {kind}")
-
-    next_id = 0  # touch point ids, never used twice in a browser
-
-    def press(self, name, at):
-        Fingers.next_id += 1
-        self.ids[name] = Fingers.next_id
-        self.down[name] = tuple(at)
-        self._send("touchStart", name)
-
-    def move(self, name, at):
-        self.down[name] = tuple(at)
-        self._send("touchMove", name)
-
-    def lift(self, name):
-        self._send("touchEnd", name)
-        del self.down[name]
-
-
-def switch(b, program):
-    """Starts PROGRAM afresh in the page as it is, through its address: a page
-    loaded anew would no longer get the protocol's touch events."""
-    b.eval("(async () => { const go = (address) => new Promise((done) => { "
-           "addEventListener('hashchange', done, { once: true }); location.hash = address; }); "
-           "if (location.hash.length > 1) await go('#'); "
-           f"await go('#{program}'); return true; }})()")
-    b.wait_for(f"castTest.pumps >= 1 && document.title.endsWith('{program}')",
-               what=f"{program} to reach its first frame")
-
-
-def program_point(b, x, y):
-    """The page point over the middle of program pixel (x, y): on a phone a
-    program pixel may be less than a CSS pixel wide, so not rounded."""
-    return b.eval(f"(() => {{ const c = document.getElementById('screen');"
-                  f" const r = c.getBoundingClientRect();"
-                  f" return [r.left + ({x} + 0.5) * r.width / c.width,"
-                  f" r.top + ({y} + 0.5) * r.height / c.height]; }})()")
 
 
 def steps(b, n):
@@ -149,7 +80,6 @@ def layout(b, url, checks, shots):
     checks.check(not wide, "360 px wide, portrait: every program's picture fits the width, "
                  "the touch controls under it, no sideways scrolling"
                  + (f" (not {', '.join(wide)})" if wide else ""))
-    webplan.phone(b, checks)
 
 
 def pad_and_buttons(b, url, castrun, source, work, checks):
@@ -265,7 +195,171 @@ def still_page(b, url, checks):
         checks.check(state == [0, 0, 0], f"a swipe on {name} neither scrolls the page nor selects "
                      f"({state})")
         b.eval("scrollTo(0, 0); true")
+    # The page may be zoomed (its viewport allows it), but not where play happens.
+    for (sx, sy), name in (((x, y), "the picture"), (pad, "the pad")):
+        for k in range(7):
+            b.send("Input.dispatchTouchEvent", type="touchMove" if k else "touchStart",
+                   touchPoints=[{"x": sx - 5 - 12 * k, "y": sy, "id": 998},
+                                {"x": sx + 5 + 12 * k, "y": sy, "id": 999}])
+            b.eval("new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))")
+        b.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        for _ in range(2):  # a double tap
+            b.send("Input.dispatchTouchEvent", type="touchStart",
+                   touchPoints=[{"x": sx, "y": sy, "id": 997}])
+            b.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        b.eval("new Promise(done => setTimeout(done, 300))")
+        scale = b.eval("visualViewport.scale")
+        checks.check(scale == 1, f"a pinch or a double tap on {name} does not zoom the page "
+                     f"({scale:.2f})")
     b.eval("document.body.style.minHeight = ''; true")
+
+
+def frames(b, n=2):
+    """Waits for n animation frames of the page."""
+    b.eval(f"new Promise(done => {{ let k = {n}; const f = () => --k ? "
+           "requestAnimationFrame(f) : done(true); requestAnimationFrame(f); })")
+
+
+def held_controls(b):
+    frames(b)  # the controls show what they hold at the next frame
+    return b.eval("[...document.querySelectorAll('#touch .held')].map(b => b.textContent)")
+
+
+def ended_under_fingers(b, checks):
+    """A program that ends (a touch on its Esc) while fingers hold its
+    controls: every control lets go at once, and stays let go."""
+    switch(b, "blockcast")
+    fingers = Fingers(b)
+    fingers.press("thumb", centre(b, "#pad [data-dir='up']"))
+    fingers.press("finger", centre(b, "#touch-keys button[data-code='88']"))  # X
+    steps(b, 2)
+    holding = held_controls(b)
+    fingers.press("esc", centre(b, "#touch-keys button[data-code='27']"))
+    steps(b, 2)
+    b.wait_for("!document.getElementById('status').hidden", seconds=5, what="blockcast to end")
+    at_end = held_controls(b)
+    fingers.lift("esc")
+    fingers.lift("finger")
+    fingers.move("thumb", centre(b, "#pad [data-dir='left']"))
+    moved = held_controls(b)
+    fingers.lift("thumb")
+    fingers.press("again", centre(b, "#pad [data-dir='down']"))
+    pressed = held_controls(b)
+    fingers.lift("again")
+    checks.check(holding == ["\u25b2", "X"] and at_end == [] and moved == [] and pressed == []
+                 and held_controls(b) == [],
+                 f"a program ended by a touch on its Esc lets go of every control at once: held "
+                 f"{holding}; at its end {at_end}, a finger sliding {moved}, a new press {pressed}")
+
+
+def touch_storm(b, url, checks):
+    """Without a phone's emulation, on a page taller than the window: storms
+    of touches that begin on the play area (the picture, its margin, the
+    touch controls), swipes and pinches among them, second fingers anywhere
+    on the page, neither scroll nor zoom the page and leave no error in the
+    console; a pinch outside the play area still zooms the page."""
+    tab = b.new_tab()
+    try:
+        tab.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        start_program(tab, url, "blockcast", "seed=1")
+        tab.watch()
+        tab.eval("document.body.style.minHeight = '4000px'; scrollTo(0, 0); true")
+        boxes = tab.eval(
+            "[...document.querySelectorAll('#screen, #stage, #pad button, #touch-keys button')]"
+            ".filter(e => e.textContent !== 'Esc').map(e => { const r = e.getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height]; })")
+        width, height = tab.eval("[innerWidth, innerHeight]")
+        picture = boxes[0]
+        rnd = random.Random(31)
+
+        def send(kind, points):
+            tab.send("Input.dispatchTouchEvent", type=kind, touchPoints=[
+                {"x": x, "y": y, "id": i} for i, (x, y) in points.items()])
+
+        moved = []
+        for gesture in range(60):
+            left, top, w, h = rnd.choice(boxes)
+            points = {1: (left + rnd.uniform(0.1, 0.9) * w, top + rnd.uniform(0.1, 0.9) * h)}
+            send("touchStart", points)
+            spread = rnd.choice((-40, 40))
+            for move in range(8):  # a swipe; a second finger comes, and the two pinch
+                if move == 3 and gesture % 3 == 1:  # anywhere on the page
+                    points[2] = (rnd.uniform(5, width - 5), rnd.uniform(5, height - 5))
+                    send("touchStart", points)
+                elif move == 3 and gesture % 3 == 2:  # on the picture
+                    points[2] = (picture[0] + rnd.uniform(0.1, 0.9) * picture[2],
+                                 picture[1] + rnd.uniform(0.1, 0.9) * picture[3])
+                    send("touchStart", points)
+                points = {i: (x + (spread if i == 2 else 0) + rnd.uniform(-5, 5),
+                              y + rnd.choice((-30, 30)))
+                          for i, (x, y) in points.items()}
+                points = {i: (min(max(x, 1), width - 1), min(max(y, 1), height - 1))
+                          for i, (x, y) in points.items()}
+                send("touchMove", points)
+            send("touchEnd", {})
+            if gesture % 10 == 9:
+                state = tab.eval("[scrollX, scrollY, visualViewport.scale]")
+                if state != [0, 0, 1]:
+                    moved.append(state)
+        frames(tab, 10)
+        state = tab.eval("[scrollX, scrollY, visualViewport.scale]")
+        problems = tab.problems()
+        checks.check(not moved and state == [0, 0, 1] and not problems,
+                     f"60 swipes and pinches begun on the play area neither scroll nor zoom the "
+                     f"page {moved or state} and leave no error ({len(problems)}"
+                     + (f": {problems[0]}" if problems else "") + ")")
+        # Outside the play area the page zooms, as any page does.
+        x, y = tab.eval("(() => { const r = document.querySelector('aside').getBoundingClientRect();"
+                        " return [r.left + r.width / 2, r.top + 40]; })()")
+        send("touchStart", {1: (x - 10, y), 2: (x + 10, y)})
+        for k in range(1, 7):
+            send("touchMove", {1: (x - 10 - 15 * k, y), 2: (x + 10 + 15 * k, y)})
+        send("touchEnd", {})
+        frames(tab, 10)
+        scale = tab.eval("visualViewport.scale")
+        checks.check(scale > 1.2, f"a pinch beside the play area zooms the page ({scale:.2f})")
+    finally:
+        tab.close()
+
+
+def zoom_allowed(b, url, checks):
+    """The viewport lets whoever needs the page larger zoom it, on the list
+    and while a program plays: play stops zooming with touch-action where it
+    happens instead."""
+    def forbids():
+        content = b.eval("document.querySelector('meta[name=viewport]').content")
+        return content, "user-scalable=no" in content.replace(" ", "") or "maximum-scale" in content
+
+    b.eval("location.hash = '#'; true")
+    b.wait_for("!document.getElementById('list').hidden", what="the list")
+    on_list, list_forbids = forbids()
+    switch(b, "blockcast")
+    playing, play_forbids = forbids()
+    checks.check(not list_forbids and not play_forbids,
+                 f"the viewport forbids no zoom: on the list {on_list!r}, playing {playing!r}")
+
+
+def layout_shift(b, url, checks):
+    """On a phone the picture and the touch controls have their room from the
+    first paint: the layout shifts less than 0.1 (the cumulative layout
+    shift as the browser counts it) while a program loads and starts."""
+    for program in ("blockcast", "polycast"):
+        tab = b.new_tab()
+        try:
+            phone(tab, **PHONE)
+            tab.send("Emulation.setCPUThrottlingRate", rate=4)  # a phone's CPU, as page audits take it
+            tab.send("Page.addScriptToEvaluateOnNewDocument", source=(
+                "window.shifts = []; new PerformanceObserver((list) => { for (const e of "
+                "list.getEntries()) if (!e.hadRecentInput) shifts.push(e.value); })"
+                ".observe({ type: 'layout-shift', buffered: true });"))
+            tab.open(f"{url}?seed=1#{program}")
+            tab.wait_for("castTest.pumps >= 30", what=f"{program} to run")
+            frames(tab, 10)
+            shift = sum(tab.eval("shifts"))
+            checks.check(shift < 0.1, f"360 px wide: {program}'s page shifts its layout by "
+                         f"{shift:.3f} as it loads (under 0.1)")
+        finally:
+            tab.close()
 
 
 def landscape_and_toggle(b, url, checks):
@@ -306,7 +400,6 @@ def set_pads(b, *pads):
 
 
 def gamepad(b, url, castrun, source, work, checks):
-    from webdriver import key_event, key_of
     switch(b, "blockcast")
     steps(b, 2)  # plugged in while the program runs
     # The left stick up and A (blockcast's first key after the arrows: X).
@@ -357,7 +450,9 @@ def gamepad(b, url, castrun, source, work, checks):
                     checks, "the right stick, past its dead zone")
 
 
-def run(site, castrun, source, shots=None):
+def run(site, castrun, source, shots=None, phone_cases=()):
+    """The cases above on a phone's screen; each of phone_cases(b, checks)
+    besides, after the layout's (webtest.py hands in the plan's)."""
     checks = Checks()
     server = Server(site)
     b = Browser()
@@ -368,10 +463,16 @@ def run(site, castrun, source, shots=None):
             if shots:
                 os.makedirs(shots, exist_ok=True)
             layout(b, url, checks, shots)
+            for case in phone_cases:
+                case(b, checks)
             pad_and_buttons(b, url, castrun, source, work, checks)
             pictures(b, url, castrun, source, work, checks)
             typed_buttons(b, url, castrun, source, work, checks)
             still_page(b, url, checks)
+            ended_under_fingers(b, checks)
+            zoom_allowed(b, url, checks)
+            layout_shift(b, url, checks)
+            touch_storm(b, url, checks)
             gamepad(b, url, castrun, source, work, checks)
             landscape_and_toggle(b, url, checks)
     finally:

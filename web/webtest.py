@@ -25,6 +25,9 @@ the DevTools protocol with real DOM input events.
   webtest.py bench [--present webgl2|2d] SITE CASTRUN SOURCE [PROGRAM...]
       Frames per second and the worst frame over 600 paced frames each, the
       page presenting as it chooses or as told.
+  webtest.py touch-bench SITE CASTRUN SOURCE [PROGRAM...]
+      Touch storms on a phone's screen: the test driver's time per touch
+      input against the page's own handling of it, per program.
 
 The page runs from a local HTTP server on a free port; Chromium gets a fresh
 profile. Both end with the test.
@@ -36,6 +39,7 @@ import tempfile
 import webbench
 import weboffline
 import webpage
+import webplan
 import webplay
 from webdriver import (PROGRAMS, SEED, Player, browser_at, castrun_picture, differences, page_picture,
                        parse_script, start_program)
@@ -128,17 +132,20 @@ def main():
     if command == "page":
         site, castrun, source, *rest = sys.argv[2:]
         shots = rest[1] if rest[:1] == ["--screenshots"] else None
-        sys.exit(1 if webpage.run(site, castrun, source, shots) else 0)
+        sys.exit(1 if webpage.run(site, castrun, source, shots, [webplan.wide]) else 0)
     if command == "offline":
         site, castrun, source = sys.argv[2:5]
         sys.exit(1 if weboffline.run(site, castrun, source) else 0)
     if command == "play":
         site, castrun, source, *rest = sys.argv[2:]
         shots = rest[1] if rest[:1] == ["--screenshots"] else None
-        sys.exit(1 if webplay.run(site, castrun, source, shots) else 0)
+        sys.exit(1 if webplay.run(site, castrun, source, shots, [webplan.phone]) else 0)
     if command == "bench":
         site, castrun, source, *programs = sys.argv[2:]
         sys.exit(1 if webbench.run(site, castrun, source, programs, present) else 0)
+    if command == "touch-bench":
+        site, castrun, source, *programs = sys.argv[2:]
+        sys.exit(1 if webbench.touch(site, programs) else 0)
     raise SystemExit(__doc__)
 
 

@@ -52,6 +52,9 @@ struct Keys {
 };
 Keys keys;
 
+// When the program's frame began, woken at the last frame boundary.
+double frame_resumed = 0;
+
 // The plan as the page shows it: RGBA bytes in memory order, size x size.
 bool plan_shown = false;
 std::array<std::uint32_t, static_cast<std::size_t>(plan::max_size) * plan::max_size> plan_rgba{};
@@ -84,9 +87,11 @@ EM_JS(void, js_present_plan, (const void* rgba, int size),
 EM_JS(void, js_present, (const void* pixels, int stride, const void* palette, double started),
       { Module.castPage.present(HEAPU8, pixels, stride, palette, started); });
 // Both sleep: Asyncify unwinds the program to the browser until the page
-// wakes it (listed in ASYNCIFY_IMPORTS).
-EM_JS(void, js_next_frame, (),
-      { Asyncify.handleSleep(function(wakeUp) { Module.castPage.nextFrame(wakeUp); }); });
+// wakes it (listed in ASYNCIFY_IMPORTS). The frame boundary brings when the
+// frame ending there began and when it left, for the page's benchmark.
+EM_JS(void, js_next_frame, (double resumed, double leaving), {
+    Asyncify.handleSleep(function(wakeUp) { Module.castPage.nextFrame(wakeUp, resumed, leaving); });
+});
 EM_JS(void, js_wait_key, (),
       { Asyncify.handleSleep(function(wakeUp) { Module.castPage.waitKey(wakeUp); }); });
 
@@ -159,7 +164,8 @@ void pump() {
     // Drawing done on the shown page reaches the canvas here.
     if (canvas.shown_dirty) present_now();
     start_key_frame();
-    js_next_frame();
+    js_next_frame(frame_resumed, emscripten_get_now());
+    frame_resumed = emscripten_get_now();
 }
 
 void wait_for_key() {

@@ -21,8 +21,14 @@ const deadZone = 0.15, framesAcross = 60;
 
 // target: key(code, down), type(key), mouse(x, y, buttons), pointer() the
 // pointer's last program pixel or null, size() the picture's { width, height }.
-export function gamepads({ target, showControls }) {
+// everyFrame: read the pads every frame even before the browser has shown
+// one (the tests supply theirs without telling).
+export function gamepads({ target, showControls, everyFrame }) {
     let layout = null;
+    // A browser shows the page no gamepad before one is used there
+    // (gamepadconnected): until then a frame has nothing to read.
+    let padShown = everyFrame;
+    window.addEventListener("gamepadconnected", () => { padShown = true; });
     const pads = new Map();  // gamepad index -> { held: Set of codes, pressed: Set of inputs, buttons }
 
     // The buttons pressed, by number, the left stick's arrows as the d-pad's.
@@ -97,10 +103,11 @@ export function gamepads({ target, showControls }) {
             for (const state of pads.values()) letGo(state);
             pads.clear();
             layout = mapping;
+            if (!padShown && navigator.getGamepads) padShown = [...navigator.getGamepads()].some((g) => g);
         },
         // Once a frame, before the program's frame runs.
         poll() {
-            if (layout === null || !navigator.getGamepads) return;
+            if (layout === null || !padShown || !navigator.getGamepads) return;
             const seen = new Set();
             for (const g of navigator.getGamepads()) {
                 if (!g || !g.connected) continue;

@@ -1,22 +1,26 @@
 // Hooks for the browser tests (?test) and the benchmark (?bench), reached
-// as window.castTest and window.castBench.
+// as window.castTest and window.castBench. The run loop fills in what they
+// count (meters.js) and never reaches these.
 
 import { programPoint } from "./layout.js";
+import { castBench, frames } from "./meters.js";
 import { page } from "./page.js";
 import { planState } from "./plan.js";
 import { presenter } from "./present.js";
 import { module } from "./run.js";
 
+export { castBench };
+
 export const castTest = {
-    pumps: 0,      // calls of pump_events so far; with ?test the program waits in the last
-    resume: null,  // wakes the program for one frame
+    // Calls of pump_events so far; with ?test the program waits in the last.
+    get pumps() { return frames.pumps; },
     // Runs exactly one frame: the input of the events dispatched meanwhile,
     // up to the program's next frame boundary. Returns the pumps so far.
     step() {
-        const wakeUp = castTest.resume;
-        castTest.resume = null;
+        const wakeUp = frames.resume;
+        frames.resume = null;
         if (wakeUp) wakeUp();
-        return castTest.pumps;
+        return frames.pumps;
     },
     // A page point (CSS pixels) that the page maps to program pixel (x, y).
     pointFor(x, y) {
@@ -71,13 +75,3 @@ function rgbOf(canvas) {
     }
     return btoa(chunks.join(""));
 }
-
-// Frame times: work is the time from waking to the next frame boundary
-// (drawing and presenting), interval the time between boundaries.
-export const castBench = {
-    entries: [], wakes: [], presents: [],
-    reset() { castBench.entries = []; castBench.wakes = []; castBench.presents = []; },
-    enter(t) { castBench.entries.push(t); },
-    wake(t) { castBench.wakes.push(t); },
-    presented(start, end) { castBench.presents.push([start, end]); },
-};

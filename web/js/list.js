@@ -2,6 +2,7 @@
 // anything else shows the list. castPrograms comes from programs.js,
 // generated from run.sh and the README.
 
+import { fitCanvas } from "./layout.js";
 import { page } from "./page.js";
 import { start, stopRun } from "./run.js";
 
@@ -53,6 +54,9 @@ export function route() {
     }
     page.list.hidden = true;
     page.player.hidden = false;
+    // The picture's room, kept before the program comes: every program's
+    // picture is 4:3, so the canvas's size now is the one it will have.
+    fitCanvas();
     page.title.textContent = p.name + ": \u201c" + p.title + "\u201d";
     page.mapTools.hidden = p.name !== "bspcast";
     showControls(p);

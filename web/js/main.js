@@ -4,7 +4,8 @@
 // page's elements), keys.js, present.js, run.js, input.js, layout.js,
 // buttons.js, map.js, plan.js, list.js, touch.js and gamepad.js (from the
 // program's own controls, controls.js, joined in play.js), offline.js, and
-// hooks.js for the tests and the benchmark.
+// hooks.js for the tests and the benchmark, which read what the run loop
+// counts in meters.js.
 
 // Every module is evaluated before the calls below, so present.js has chosen
 // how frames are shown (which may replace the canvas) before anything

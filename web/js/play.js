@@ -8,13 +8,12 @@ import { gamepads } from "./gamepad.js";
 import { fitCanvas } from "./layout.js";
 import { castTest } from "./hooks.js";
 import { page, testMode } from "./page.js";
-import { module, onFrame, onStart } from "./run.js";
+import { module, onEnd, onFrame, onStart } from "./run.js";
 import { touchControls } from "./touch.js";
 
 const touchPanel = document.getElementById("touch");
 const toggle = document.getElementById("touch-toggle");
 const padControls = document.getElementById("pad-controls");
-const viewport = document.querySelector("meta[name=viewport]");
 
 let pointerAt = null;  // the pointer's last program pixel, whoever moved it
 
@@ -49,6 +48,7 @@ const target = {
 };
 
 const touch = touchControls({
+    area: page.stage,
     panel: touchPanel,
     pad: document.getElementById("pad"),
     keys: document.getElementById("touch-keys"),
@@ -56,7 +56,11 @@ const touch = touchControls({
     target,
     changed: fitCanvas,
 });
-const pads = gamepads({ target, showControls: () => { padControls.hidden = !padControls.hidden; } });
+const pads = gamepads({
+    target,
+    showControls: () => { padControls.hidden = !padControls.hidden; },
+    everyFrame: testMode,
+});
 
 // The touch controls are shown where the screen is touched: the primary
 // pointer is coarse, or the browser reports touch points.
@@ -80,10 +84,12 @@ function fillPadControls(table) {
     padControls.append(list);
 }
 
-// Playing: the page neither zooms nor scrolls under the fingers.
+// Playing: the page does not bounce or pull to refresh at its ends. Where
+// play happens (the picture and its controls) it neither scrolls nor zooms
+// (touch-action in site.css); elsewhere it zooms as any page does, for
+// whoever needs it larger.
 function playing(on) {
     document.body.classList.toggle("playing", on);
-    viewport.content = "width=device-width, initial-scale=1" + (on ? ", maximum-scale=1, user-scalable=no" : "");
     if (!on) {
         touch.clear();
         pads.use(null);
@@ -113,6 +119,7 @@ export function listenForPlay() {
         fillPadControls(table);
     });
     onFrame(() => pads.poll());
+    onEnd(() => touch.ended());
     window.addEventListener("hashchange", () => { if (page.player.hidden) playing(false); });
     window.addEventListener("blur", () => touch.releaseAll());
 }

@@ -3,14 +3,15 @@
 // page can do (showing a frame, yielding to the browser, drawing glyphs).
 // createCast comes from castweb.js, which Emscripten writes.
 
-import { castBench, castTest } from "./hooks.js";
 import { fitCanvas } from "./layout.js";
+import { castBench, frames } from "./meters.js";
 import { benchMode, fixedSeed, page, testMode } from "./page.js";
 import { presenter } from "./present.js";
 
 let wasm = null;            // the compiled module, shared by every run
 const startHooks = [];      // called with a run's module once it is ready
 const frameHooks = [];      // called just before each frame of the program runs
+const endHooks = [];        // called when the run on screen ends
 let planHook = null;        // shows the plan the program drew (plan.js)
 export let current = null;  // the run on screen: { name, module, ended }
 export let userMap = null;  // { name, bytes } of a map the user opened for bspcast
@@ -33,6 +34,11 @@ export function onStart(f) {
 // f() just before each frame of the program runs: input read once a frame.
 export function onFrame(f) {
     frameHooks.push(f);
+}
+
+// f() when the program on screen ends by itself (its Esc, say).
+export function onEnd(f) {
+    endHooks.push(f);
 }
 
 // f(heap, rgba, size) shows the plan the program presents with its page.
@@ -75,6 +81,7 @@ function windowFor(run) {
         },
         close() {
             run.ended = true;
+            if (live()) for (const f of endHooks) f();
             setStatus(run.name + " has ended. Restart it, or choose another program.");
         },
         present(heap, pixels, stride, palette, started) {
@@ -85,22 +92,31 @@ function windowFor(run) {
         presentPlan(heap, rgba, size) {
             if (live() && planHook) planHook(heap, rgba, size);
         },
-        nextFrame(wakeUp) {
+        // resumed and leaving: when the program's frame began after its last
+        // wake and when it left for this one (its own clock, the page's).
+        nextFrame(wakeUp, resumed, leaving) {
             if (!live()) return;
-            castTest.pumps += 1;
+            frames.pumps += 1;
             if (testMode) {
-                castTest.resume = () => {
+                frames.resume = () => {
                     beforeFrame();
                     wakeUp();
                 };
                 return;
             }
-            if (benchMode) castBench.enter(performance.now());
+            if (benchMode) castBench.enter(performance.now(), resumed, leaving);
             requestAnimationFrame(() => {
                 if (!live()) return;
-                if (benchMode) castBench.wake(performance.now());
+                if (!benchMode) {
+                    beforeFrame();
+                    wakeUp();
+                    return;
+                }
+                castBench.wake(performance.now());
                 beforeFrame();
+                castBench.hooked(performance.now());
                 wakeUp();
+                castBench.slept(performance.now());
             });
         },
         waitKey(wakeUp) {
@@ -137,8 +153,8 @@ export function start(name) {
     page.messages.textContent = "";
     page.messages.hidden = true;
     setStatus("");
-    castTest.pumps = 0;
-    castTest.resume = null;
+    frames.pumps = 0;
+    frames.resume = null;
     if (benchMode) castBench.reset();
     // The program, the seed ("" for the clock's) and the user's map: bspcast
     // reads it under the name it was chosen by, so its messages name that file.

@@ -23,25 +23,40 @@ const repeatDelay = 400, repeatEvery = 80;
 // typed key ({ byte } or { special }), mouse(x, y, buttons), point(clientX,
 // clientY) the program pixel under a page point (clamped to the picture).
 // Returns show(layout) for a program's touch controls, clear() when it
-// goes, and releaseAll().
-export function touchControls({ panel, pad, keys, canvas, target, changed }) {
+// goes, ended() when it ends while still shown, and releaseAll().
+//
+// A touch event's handling leaves the page's layout as it was, so that the
+// next event reads it without laying the page out again: which controls show
+// held is drawn once, at the next animation frame, where the page is laid
+// out anyway.
+export function touchControls({ area, panel, pad, keys, canvas, target, changed }) {
     let program = null;       // what the running program's table binds, as below
+    let live = false;         // the program runs: a control pressed holds its key
     const held = new Map();   // pointer id -> the key codes that touch holds
     const repeats = new Map();  // pointer id -> the timer of a typed key's repeat
 
     function hold(id, codes) {
         const before = held.get(id) || [];
+        if (codes.length === before.length && codes.every((c, i) => c === before[i])) return;
         for (const c of before) if (!codes.includes(c)) target.key(c, false);
         for (const c of codes) if (!before.includes(c)) target.key(c, true);
         if (codes.length > 0) held.set(id, codes); else held.delete(id);
         markHeld();
     }
 
+    let marking = false;
     function markHeld() {
-        const down = new Set([...held.values()].flat());
-        for (const b of panel.querySelectorAll("button[data-code]")) {
-            b.classList.toggle("held", down.has(Number(b.dataset.code)));
-        }
+        if (marking) return;
+        marking = true;
+        requestAnimationFrame(() => {
+            marking = false;
+            const down = new Set();
+            for (const codes of held.values()) for (const c of codes) down.add(c);
+            for (const b of panel.querySelectorAll("button[data-code]")) {
+                const on = down.has(Number(b.dataset.code));
+                if (b.classList.contains("held") !== on) b.classList.toggle("held", on);
+            }
+        });
     }
 
     // The pad is one control: a touch holds the arrow or, in a corner, the two
@@ -51,14 +66,11 @@ export function touchControls({ panel, pad, keys, canvas, target, changed }) {
         const col = Math.floor(3 * (e.clientX - r.left) / r.width);
         const row = Math.floor(3 * (e.clientY - r.top) / r.height);
         const codes = [];
-        const want = (name) => {
-            const d = directions.find((x) => x.name === name);
-            if (program.arrows.includes(d.code)) codes.push(d.code);
-        };
-        if (row <= 0) want("up");
-        if (row >= 2) want("down");
-        if (col <= 0) want("left");
-        if (col >= 2) want("right");
+        const want = (code) => { if (program.arrows.includes(code)) codes.push(code); };
+        if (row <= 0) want(arrowCodes.up);
+        if (row >= 2) want(arrowCodes.down);
+        if (col <= 0) want(arrowCodes.left);
+        if (col >= 2) want(arrowCodes.right);
         return codes;
     }
 
@@ -68,17 +80,17 @@ export function touchControls({ panel, pad, keys, canvas, target, changed }) {
     }
 
     pad.addEventListener("pointerdown", (e) => {
-        if (program === null) return;
+        if (!live) return;
         capture(pad, e);
         hold(e.pointerId, padCodes(e));
     });
     pad.addEventListener("pointermove", (e) => {
-        if (held.has(e.pointerId) || e.buttons !== 0) hold(e.pointerId, padCodes(e));
+        if (live && (held.has(e.pointerId) || e.buttons !== 0)) hold(e.pointerId, padCodes(e));
     });
 
     keys.addEventListener("pointerdown", (e) => {
         const b = e.target.closest("button");
-        if (program === null || b === null) return;
+        if (!live || b === null) return;
         capture(b, e);
         if (b.dataset.code !== undefined) {
             hold(e.pointerId, [Number(b.dataset.code)]);
@@ -115,7 +127,7 @@ export function touchControls({ panel, pad, keys, canvas, target, changed }) {
     let last = null;     // the pointer's last program pixel
 
     function sendPointer() {
-        if (program === null || last === null) return;
+        if (!live || last === null) return;
         if (!program.pointer && program.buttons.length === 0) return;
         const bits = program.buttons;
         let buttons = 0;
@@ -128,7 +140,7 @@ export function touchControls({ panel, pad, keys, canvas, target, changed }) {
     }
 
     canvas.addEventListener("pointerdown", (e) => {
-        if (e.pointerType !== "touch" || program === null) return;
+        if (e.pointerType !== "touch" || !live) return;
         e.preventDefault();  // no mouse events made up after it
         if (canvas.setPointerCapture) canvas.setPointerCapture(e.pointerId);
         fingers.push(e.pointerId);
@@ -148,7 +160,16 @@ export function touchControls({ panel, pad, keys, canvas, target, changed }) {
     }
     canvas.addEventListener("pointerup", liftFinger);
     canvas.addEventListener("pointercancel", liftFinger);
-    canvas.addEventListener("touchstart", (e) => e.preventDefault(), { passive: false });
+
+    // The play area takes its touches: it neither scrolls nor zooms the page
+    // (touch-action in site.css), and a touch on the picture makes no mouse
+    // events or click. Listening on the whole area, not passively, keeps the
+    // browser asking the page about every touch that begins there, so that a
+    // second finger on the picture can still be cancelled. A touch that began
+    // elsewhere (the page scrolling under it) cannot be: that one is left be.
+    area.addEventListener("touchstart", (e) => {
+        if (e.cancelable && e.target === canvas) e.preventDefault();
+    }, { passive: false });
 
     function button(label, title) {
         const b = document.createElement("button");
@@ -172,6 +193,7 @@ export function touchControls({ panel, pad, keys, canvas, target, changed }) {
         show(layout) {
             releaseAll();
             program = layout;
+            live = true;
             pad.textContent = "";
             keys.textContent = "";
             for (const d of directions) {
@@ -191,7 +213,14 @@ export function touchControls({ panel, pad, keys, canvas, target, changed }) {
             }
             changed();
         },
+        // The program ended: every control lets go, and pressed does nothing
+        // until a program starts again.
+        ended() {
+            live = false;
+            releaseAll();
+        },
         clear() {
+            live = false;
             releaseAll();
             program = null;
             pad.textContent = "";
