@@ -178,6 +178,33 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// The folder part of path, as a message names it.
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    const bool a_is = ::stat(a.c_str(), &first) == 0, b_is = ::stat(b.c_str(), &second) == 0;
+    if (a_is || b_is) {
+        return a_is && b_is && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    // Neither is there yet: one name in one folder, however the folder is named.
+    const std::size_t slash_a = a.rfind('/'), slash_b = b.rfind('/');
+    const std::string name_a = slash_a == std::string::npos ? a : a.substr(slash_a + 1);
+    const std::string name_b = slash_b == std::string::npos ? b : b.substr(slash_b + 1);
+    return !name_a.empty() && name_a == name_b && ::stat(folder_of(a).c_str(), &first) == 0 &&
+           ::stat(folder_of(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error) {
     const std::string cannot = "cannot write " + quoted(path, 200) + ": ";
     if (path.empty()) {

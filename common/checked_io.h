@@ -51,6 +51,12 @@ std::string temporary_name(const std::string& path, std::size_t name_max = 255);
 // interruptions; false on an error, with errno set.
 bool write_all(int fd, std::string_view bytes);
 
+// Whether the two names lead to one file: the same device and inode when
+// both exist, whatever the names and links on the way ("x", "./x", a
+// symbolic or a hard link); when neither exists yet, the same name in the
+// same folder, which writing both would make one file.
+bool same_file(const std::string& a, const std::string& b);
+
 // text safe for a message: backslash, quote and every byte outside printable
 // ASCII written as \xNN, and anything beyond max_bytes of the input cut, with
 // its length said ("abc... (50000 bytes)").

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -178,6 +179,91 @@ TEST(Castrun, AFailedPngWriteLeavesNoHalfFile) {
     harness::Picture picture;
     EXPECT_TRUE(harness::read_png(png.string(), picture));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    fs::remove_all(dir);
+}
+
+// castrun writes over none of its inputs, and no output over another, by
+// whatever name or link it gets them: one line, status 2, nothing run and
+// nothing written, every file as it was.
+TEST(Castrun, NeverWritesOverItsInputsOrOneOutputOverAnother) {
+    const fs::path dir = fresh_dir("overwrite");
+    fs::create_directory(dir / "sub");
+    auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string script = file("s.script", "2 Up\n1 Left\n");
+    const std::string map = file("m.txt", "");
+    const std::string picture = file("old.png", "an older picture");
+    fs::create_symlink(script, dir / "link.script");
+    fs::create_hard_link(script, dir / "hard.script");
+    fs::create_symlink(picture, dir / "link.png");
+    auto in_dir = [&](const std::string& name) { return (dir / name).string(); };
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string same = " is the same file as ";
+    const Case cases[] = {
+        // Over an input: the script, under its own name, through ./, through
+        // a symbolic or a hard link; bspcast's map.
+        {{"blockcast", "--script", script, "--png", script},
+         "--png '" + script + "'" + same + "--script '" + script + "'"},
+        {{"blockcast", "--script", script, "--plan", in_dir("./s.script")},
+         "--plan '" + in_dir("./s.script") + "'" + same + "--script '" + script + "'"},
+        {{"blockcast", "--script", script, "--trace", in_dir("link.script")},
+         "--trace '" + in_dir("link.script") + "'" + same + "--script '" + script + "'"},
+        {{"blockcast", "--script", in_dir("hard.script"), "--png", script},
+         "--png '" + script + "'" + same + "--script '" + in_dir("hard.script") + "'"},
+        {{"bspcast", map, "--plan", map}, "--plan '" + map + "'" + same + "the map '" + map + "'"},
+        {{"bspcast", map, "--trace", in_dir("sub/../m.txt")},
+         "--trace '" + in_dir("sub/../m.txt") + "'" + same + "the map '" + map + "'"},
+        // One output over another: a name not made yet, or one that is.
+        {{"blockcast", "--plan", in_dir("same"), "--trace", in_dir("same")},
+         "--trace '" + in_dir("same") + "'" + same + "--plan '" + in_dir("same") + "'"},
+        {{"blockcast", "--png", in_dir("x.png"), "--plan", in_dir("sub/../x.png")},
+         "--plan '" + in_dir("sub/../x.png") + "'" + same + "--png '" + in_dir("x.png") + "'"},
+        {{"blockcast", "--png", picture, "--trace", in_dir("link.png")},
+         "--trace '" + in_dir("link.png") + "'" + same + "--png '" + picture + "'"},
+    };
+    // Every file under dir (through links too) and what it holds.
+    const auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (entry.is_directory()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    };
+    const std::map<std::string, std::string> before = contents();
+    for (const Case& c : cases) {
+        const harness::CommandResult r = harness::castrun(c.args);
+        EXPECT_EQ(r.status, 2) << c.says << ": " << r.err;
+        EXPECT_EQ(r.err, "castrun: " + c.says + ": nothing written\n");
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(contents(), before) << c.says;
+    }
+    // The script on standard input, a file there, is an input too.
+    const int saved_stdin = ::dup(STDIN_FILENO);
+    const int fd = ::open(script.c_str(), O_RDONLY);
+    ::dup2(fd, STDIN_FILENO);
+    const harness::CommandResult r =
+        harness::castrun({"blockcast", "--script", "-", "--png", script});
+    ::dup2(saved_stdin, STDIN_FILENO);
+    ::close(saved_stdin);
+    ::close(fd);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "castrun: --png '" + script + "'" + same +
+                         "the script on standard input: nothing written\n");
+    EXPECT_EQ(contents(), before);
+    // Other files, or devices written in place one after the other, are taken.
+    EXPECT_EQ(harness::castrun({"blockcast", "--script", script, "--png", in_dir("a.png"), "--plan",
+                                in_dir("b.png"), "--trace", in_dir("c.json")})
+                  .status,
+              0);
+    EXPECT_EQ(harness::castrun({"blockcast", "--png", "/dev/null", "--plan", "/dev/null"}).status,
+              0);
     fs::remove_all(dir);
 }
 

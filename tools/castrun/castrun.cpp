@@ -1,5 +1,7 @@
 #include "castrun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -197,6 +199,53 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
     return std::nullopt;
 }
 
+// A file castrun reads or writes, as a message names it.
+struct NamedFile {
+    std::string path;
+    std::string named;
+};
+
+// One line when an output would be written over an input or over another
+// output (the same file, by whatever name or link); nothing otherwise. A
+// device or FIFO is written in place, one output after the other, and
+// replaces nothing.
+std::optional<std::string> overwritten(const Options& options, bool takes_map) {
+    std::vector<NamedFile> inputs, outputs;
+    if (options.script_path == "-") {
+        inputs.push_back({"/dev/stdin", "the script on standard input"});
+    } else if (!options.script_path.empty()) {
+        inputs.push_back({options.script_path, "--script " + common::quoted(options.script_path)});
+    }
+    if (options.operand && takes_map) {
+        inputs.push_back({*options.operand, "the map " + common::quoted(*options.operand)});
+    }
+    const std::pair<const char*, const std::string*> written[] = {{"--png", &options.png_path},
+                                                                  {"--plan", &options.plan_path},
+                                                                  {"--trace", &options.trace_path}};
+    for (const auto& [option, path] : written) {
+        if (!path->empty()) outputs.push_back({*path, option + (' ' + common::quoted(*path))});
+    }
+    auto replaced = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+    };
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        if (!replaced(outputs[k].path)) continue;
+        for (const NamedFile& in : inputs) {
+            if (common::same_file(outputs[k].path, in.path)) {
+                return outputs[k].named + " is the same file as " + in.named + ": nothing written";
+            }
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            if (common::same_file(outputs[k].path, outputs[j].path)) {
+                return outputs[k].named + " is the same file as " + outputs[j].named +
+                       ": nothing written";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void report_bench(std::ostream& out, const std::string& name,
                   const std::vector<Clock::time_point>& marks) {
     std::vector<double> ms;
@@ -278,6 +327,10 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     if (options.operand && program->run_with_operand == nullptr) {
         err << "castrun: unexpected argument " << common::quoted(*options.operand) << " ("
             << program->name << " takes none)\n";
+        return 2;
+    }
+    if (auto problem = overwritten(options, program->run_with_operand != nullptr)) {
+        err << "castrun: " << *problem << '\n';
         return 2;
     }
     graphics::Script script;
