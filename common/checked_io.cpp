@@ -1,12 +1,16 @@
 #include "common/checked_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -178,7 +182,85 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+void (*before_rename)() = nullptr;
+
 namespace {
+
+// The temporary file of the write under way, for the signal handler: its
+// name, laid down before the file is made, and whether the file is there.
+std::array<char, PATH_MAX> pending_name{};
+volatile std::sig_atomic_t pending = 0;
+constexpr std::array<int, 3> cleaned_signals = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the temporary file and ends the process by the signal, as it would
+// have ended without the handler: SA_RESETHAND has put the default action
+// back, and the signal raised again, blocked while the handler runs, is
+// delivered as it returns. Only async-signal-safe calls.
+extern "C" void remove_pending(int signal_number) {
+    const int saved = errno;
+    if (pending != 0) ::unlink(pending_name.data());
+    pending = 0;
+    ::raise(signal_number);
+    errno = saved;
+}
+
+// While it lives, SIGINT, SIGTERM and SIGHUP remove the temporary file named
+// in pending_name, when pending says it is there. A signal the process
+// ignores or handles itself is left to it.
+class PendingRemoval {
+  public:
+    explicit PendingRemoval(const std::string& temporary) {
+        if (temporary.size() >= pending_name.size()) return;  // too long to be made anyway
+        std::memcpy(pending_name.data(), temporary.c_str(), temporary.size() + 1);
+        struct sigaction action {};
+        action.sa_handler = remove_pending;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (const int s : cleaned_signals) sigaddset(&action.sa_mask, s);
+        for (std::size_t k = 0; k < cleaned_signals.size(); ++k) {
+            struct sigaction old {};
+            if (::sigaction(cleaned_signals[k], nullptr, &old) != 0) continue;
+            if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO) != 0) continue;
+            installed_[k] = ::sigaction(cleaned_signals[k], &action, &old_[k]) == 0;
+        }
+        armed_ = true;
+    }
+    // Made the file at pending_name: from now on a signal removes it. The
+    // signals wait while the file is made and marked, so that none comes
+    // between the two.
+    template <typename Make>
+    int make(Make make_file) {
+        sigset_t blocked, before;
+        sigemptyset(&blocked);
+        for (const int s : cleaned_signals) sigaddset(&blocked, s);
+        ::sigprocmask(SIG_BLOCK, &blocked, &before);
+        const int fd = make_file();
+        const int saved = errno;
+        if (fd >= 0 && armed_) pending = 1;
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = saved;
+        return fd;
+    }
+    // The file is renamed or removed: the signals act as before.
+    ~PendingRemoval() {
+        sigset_t blocked, before;
+        sigemptyset(&blocked);
+        for (const int s : cleaned_signals) sigaddset(&blocked, s);
+        ::sigprocmask(SIG_BLOCK, &blocked, &before);
+        pending = 0;
+        for (std::size_t k = 0; k < cleaned_signals.size(); ++k) {
+            if (installed_[k]) ::sigaction(cleaned_signals[k], &old_[k], nullptr);
+        }
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    PendingRemoval(const PendingRemoval&) = delete;
+    PendingRemoval& operator=(const PendingRemoval&) = delete;
+
+  private:
+    bool armed_ = false;
+    std::array<bool, cleaned_signals.size()> installed_{};
+    std::array<struct sigaction, cleaned_signals.size()> old_{};
+};
 
 // The folder part of path, as a message names it.
 std::string folder_of(const std::string& path) {
@@ -212,11 +294,12 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
         return false;
     }
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
         error = cannot + "it is a directory";
         return false;
     }
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (exists && !S_ISREG(info.st_mode)) {
         // A device or FIFO: written in place, as a shell's > would.
         const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         const bool ok = fd >= 0 && write_all(fd, bytes);
@@ -229,8 +312,11 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
         return ok;
     }
     const std::string temporary = temporary_name(path);
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    PendingRemoval removal(temporary);
+    const int fd = removal.make([&] {
+        return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666);
+    });
     if (fd < 0) {
         error = cannot + "no file can be created in its folder (" + cause(errno) + ")";
         return false;
@@ -241,6 +327,7 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
         ok = false;
         saved = errno;
     }
+    if (ok && before_rename != nullptr) before_rename();
     if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
         saved = errno;

@@ -267,6 +267,49 @@ TEST(Castrun, NeverWritesOverItsInputsOrOneOutputOverAnother) {
     fs::remove_all(dir);
 }
 
+// The signal a test raises between a file's write and its rename.
+int signal_to_raise = 0;
+void raise_the_signal() {
+    std::raise(signal_to_raise);
+}
+
+// A signal that ends castrun between an output's write and its rename takes
+// the temporary file with it: the process still dies of the signal, and
+// leaves neither the file nor its temporary twin.
+TEST(CastrunDeathTest, ASignalBeforeTheRenameLeavesNoTemporaryFile) {
+    const fs::path dir = fresh_dir("signals");
+    struct Case {
+        int signal;
+        const char* option;
+    };
+    for (const Case& c :
+         {Case{SIGINT, "--plan"}, Case{SIGTERM, "--png"}, Case{SIGHUP, "--trace"}}) {
+        const std::string out = (dir / "out").string();
+        EXPECT_EXIT(
+            {
+                signal_to_raise = c.signal;
+                common::before_rename = raise_the_signal;
+                harness::castrun({"blockcast", "--seed", "1", "--frames", "1", c.option, out});
+            },
+            ::testing::KilledBySignal(c.signal), "")
+            << c.option;
+        EXPECT_TRUE(fs::is_empty(dir))
+            << c.option << " left " << fs::directory_iterator(dir)->path();
+    }
+    // The process's own handling of a signal is left to it: ignored, the
+    // signal lets the write finish.
+    std::signal(SIGHUP, SIG_IGN);
+    signal_to_raise = SIGHUP;
+    common::before_rename = raise_the_signal;
+    const harness::CommandResult r =
+        harness::castrun({"blockcast", "--frames", "1", "--png", (dir / "kept.png").string()});
+    common::before_rename = nullptr;
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "kept.png"));
+    fs::remove_all(dir);
+}
+
 // A file's temporary twin stays in its folder and within the longest name a
 // folder takes, so that a valid name near that limit can still be written.
 TEST(Castrun, TemporaryNameFitsTheNameLimit) {
