@@ -269,6 +269,28 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Why no temporary file could be made beside path (error_number from open),
+// saying what failed: the folder is not there, or takes no new file.
+std::string no_temporary(const std::string& path, bool replacing, int error_number) {
+    const std::string folder = folder_of(path);
+    const std::string named = path.find('/') == std::string::npos
+                                  ? std::string("the current folder")
+                                  : "its folder " + quoted(folder, 200);
+    struct stat info {};
+    if (!replacing && ::stat(folder.c_str(), &info) != 0) {
+        return errno == ENOENT ? named + " does not exist"
+                               : named + " cannot be reached (" + cause(errno) + ")";
+    }
+    if (!replacing && !S_ISDIR(info.st_mode)) return quoted(folder, 200) + " is not a folder";
+    // The file is written beside itself and renamed over the old one, so its
+    // folder must take a new file: the kernel's word for a folder that takes
+    // none (ENOENT in /proc) says no more than that.
+    std::string said = named + " takes no new file";
+    if (replacing) said += ", which replacing the file needs";
+    if (error_number != ENOENT) said += " (" + cause(error_number) + ")";
+    return said;
+}
+
 }  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -318,7 +340,10 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
                       0666);
     });
     if (fd < 0) {
-        error = cannot + "no file can be created in its folder (" + cause(errno) + ")";
+        const int saved = errno;
+        error = cannot + (saved == EEXIST || saved == ENAMETOOLONG || saved == ELOOP
+                              ? "no file can be created in its folder (" + cause(saved) + ")"
+                              : no_temporary(path, exists, saved));
         return false;
     }
     bool ok = write_all(fd, bytes);

@@ -56,6 +56,18 @@ TEST(Castrun, RejectsBadArgumentsWithOneLineAndStatusTwo) {
         {{"blockcast", "--script", "/nonexistent/x.script"},
          "script '/nonexistent/x.script' does not exist"},
         {{"blockcast", "--script", bad_script.string()}, "line 3: unknown key 'Sideways'"},
+        // What the plan shows, without a plan to show it: they would do nothing.
+        {{"blockcast", "--probe", "5"}, "--probe chooses what the plan shows, so it needs --plan"},
+        {{"blockcast", "--every", "3"}, "--every chooses what the plan shows, so it needs --plan"},
+        {{"blockcast", "--probe", "5", "--trace", temp_file("unwritten.json").string()},
+         "--probe chooses what the plan shows, so it needs --plan"},
+        // A column outside the program's view, whatever the number.
+        {{"blockcast", "--plan", temp_file("unwritten.png").string(), "--probe", "-1"},
+         "--probe takes a column from 0 to 319 of blockcast's view, not '-1'"},
+        {{"blockcast", "--plan", temp_file("unwritten.png").string(), "--probe", "320"},
+         "--probe takes a column from 0 to 319 of blockcast's view, not '320'"},
+        {{"voxelmouse", "--probe", "x", "--plan", temp_file("unwritten.png").string()},
+         "--probe takes a column from 0 to 798 of voxelmouse's view, not 'x'"},
     };
     for (const Case& c : cases) {
         const harness::CommandResult r = harness::castrun(c.args);
@@ -138,6 +150,16 @@ TEST(Castrun, RefusesHostileInputWithOneLine) {
          "cannot write '/dev/full': No space left on device"},
         {{"blockcast", "--png", dir.string()}, 1, "is a directory"},
         {{"blockcast", "--png", "/proc/version"}, 1, "cannot write '/proc/version'"},
+        // The temporary file beside it is what cannot be made: said so, not
+        // as a file that does not exist.
+        {{"blockcast", "--trace", "/proc/version"},
+         1,
+         "cannot write '/proc/version': its folder '/proc' takes no new file, which replacing the "
+         "file needs"},
+        {{"blockcast", "--png", "/nonexistent/dir/x.png"},
+         1,
+         "cannot write '/nonexistent/dir/x.png': its folder '/nonexistent/dir' does not exist"},
+        {{"blockcast", "--png", "/proc/version/x.png"}, 1, "'/proc/version' is not a folder"},
     };
     for (const Case& c : cases) {
         const harness::CommandResult r = harness::castrun(c.args);

@@ -36,7 +36,9 @@ struct Options {
     std::string png_path;
     std::string plan_path, trace_path;
     int probe = -1;
+    const char* probe_text = nullptr;  // as given: its range is the program's
     int every = graphics::plan::Settings{}.every;
+    bool every_given = false;
     bool bench = false;
     bool help = false, version = false;
 };
@@ -68,8 +70,8 @@ const OptionSpec option_table[] = {
     {"--plan", nullptr, "FILE", Kind::plan,
      "write the plan of the picture shown at the end (the world from above, its rays) to FILE"},
     {"--probe", nullptr, "COLUMN", Kind::probe,
-     "draw that column's ray in full in the plan, with its side view"},
-    {"--every", nullptr, "N", Kind::every, "draw a ray every N columns in the plan, 1..64 (8)"},
+     "with --plan: draw that column's ray in full, with its side view"},
+    {"--every", nullptr, "N", Kind::every, "with --plan: draw a ray every N columns, 1..64 (8)"},
     {"--trace", nullptr, "FILE", Kind::trace,
      "write what the rays of that picture did to FILE as JSON (docs/trace.md)"},
     {"--bench", nullptr, nullptr, Kind::bench, bench_help.c_str()},
@@ -171,10 +173,7 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
                                             : options.trace_path) = value;
                 break;
             case Kind::probe:
-                if (!parse_number(value, options.probe) || options.probe < 0) {
-                    return "--probe takes a column of the program's view, not " +
-                           common::quoted(value);
-                }
+                options.probe_text = value;
                 break;
             case Kind::every:
                 if (!parse_number(value, options.every) || options.every < 1 ||
@@ -182,6 +181,7 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
                     return "--every takes a whole number from 1 to 64, not " +
                            common::quoted(value);
                 }
+                options.every_given = true;
                 break;
             case Kind::bench:
                 options.bench = true;
@@ -347,10 +347,17 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
         err << "castrun: " << program->name << " draws no plan yet\n";
         return 2;
     }
-    if (options.probe >= 0 && (plan == nullptr || options.probe >= plan->columns)) {
-        err << "castrun: --probe takes a column from 0 to "
-            << (plan != nullptr ? plan->columns - 1 : 0) << " of " << program->name
-            << "'s view, not " << options.probe << '\n';
+    // --probe and --every choose what the plan draws: alone they would do nothing.
+    if ((options.probe_text != nullptr || options.every_given) && options.plan_path.empty()) {
+        err << "castrun: " << (options.probe_text != nullptr ? "--probe" : "--every")
+            << " chooses what the plan shows, so it needs --plan FILE\n";
+        return 2;
+    }
+    if (options.probe_text != nullptr && plan != nullptr &&
+        (!parse_number(options.probe_text, options.probe) || options.probe < 0 ||
+         options.probe >= plan->columns)) {
+        err << "castrun: --probe takes a column from 0 to " << plan->columns - 1 << " of "
+            << program->name << "'s view, not " << common::quoted(options.probe_text) << '\n';
         return 2;
     }
     const long frames = options.frames >= 0            ? options.frames
