@@ -31,6 +31,7 @@ namespace {
 const Program* program = nullptr;
 bool capturing = false, capturing_trace = false;
 bool has_capture = false;
+int kept_size = 0;  // the picture's height when the page kept was shown
 std::string trace_text;
 
 // Outcodes of a point against the square -1 .. size (a pixel's margin, so a
@@ -250,6 +251,12 @@ void write_trace(std::string& out) {
 }
 
 void capture_each_present(bool on, bool with_trace) {
+    if (!on && capturing && has_capture && program != nullptr) {
+        // The run is over: the plan and the trace of the last page shown.
+        program->keep(true);
+        draw(kept_size);
+        if (capturing_trace) write_trace(trace_text);
+    }
     capturing = on;
     capturing_trace = on && with_trace;
     if (on) {
@@ -260,8 +267,8 @@ void capture_each_present(bool on, bool with_trace) {
 
 void presented() {
     if (!capturing || program == nullptr) return;
-    draw(graphics::canvas.height);
-    if (capturing_trace) write_trace(trace_text);
+    program->keep(false);
+    kept_size = graphics::canvas.height;
     has_capture = true;
 }
 

@@ -9,6 +9,9 @@
 //   it records.
 // - PROGRAM/plan.cpp: draws the plan into a plan::Canvas from the world and
 //   the trace, and writes the trace as JSON with Json below (docs/trace.md).
+// - PROGRAM/plan.cpp also keeps a copy of the trace, and of the world it
+//   was traced in, for castrun, which draws the plan and writes the trace of
+//   the last page shown once the run is over (keep below).
 // - its ProgramInfo names them in `.plan`, so that castrun and the window
 //   find the plan without knowing the program.
 //
@@ -17,6 +20,7 @@
 // Nothing here draws into a page, and nothing is allocated per frame.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -123,7 +127,19 @@ struct Program {
     void (*draw)(Canvas& canvas, const Settings& settings);
     // The last frame's trace as one JSON document (docs/trace.md).
     void (*write_trace)(std::string& out);
+    // Sets the last frame's trace aside, with the world it was traced in,
+    // into copies sized once (its lists as far as the frame filled them);
+    // with restore, makes that copy the last frame's trace again, for draw
+    // and write_trace.
+    void (*keep)(bool restore);
 };
+
+// A list of a trace copied as far as its frame filled it (used elements):
+// what keeping a page costs is what the frame used.
+template <typename T, std::size_t N>
+void copy_used(const std::array<T, N>& from, std::array<T, N>& to, long used) {
+    std::copy_n(from.begin(), std::clamp(used, 0L, static_cast<long>(N)), to.begin());
+}
 
 // The plan's pixels (one plan at a time: the process runs one program).
 extern Canvas canvas;
@@ -137,15 +153,16 @@ void follow(const Program* program);
 const Program* followed();
 
 // Draws the followed program's plan into `canvas` at that size (the picture's
-// height). Called where the picture is presented, and by castrun at each
-// page shown, so that the plan always describes the picture on show.
+// height). Called where the picture is presented, so that the plan always
+// describes the picture on show.
 void draw(int size);
 // The followed program's trace as JSON into out (cleared first).
 void write_trace(std::string& out);
-// castrun: keep the plan and the trace of every page shown (the last one
-// survives the run's end); the trace only when it is to be written, as a
-// trace of voxelmouse's 205,000 samples takes longer to write than its
-// frame to draw. Off by default.
+// castrun: from on to off, the trace of each page shown is set aside
+// (Program::keep, a copy of what the frame traced), and when capturing is
+// turned off the plan of the last page kept is drawn into `canvas` and, with
+// with_trace, its trace written, once: a run costs one plan and one trace,
+// however many frames it shows. Off by default.
 void capture_each_present(bool on, bool with_trace = true);
 void presented();
 const std::string& captured_trace();

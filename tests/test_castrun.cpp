@@ -18,6 +18,7 @@
 #include "castrun_script_fuzz_input.h"
 #include "common/checked_io.h"
 #include "graphics/memory_backend.h"
+#include "graphics/plan.h"
 #include "harness.h"
 
 namespace {
@@ -624,6 +625,52 @@ TEST(Castrun, WritesTheTraceOfTheShownPage) {
     fs::remove(alone);
     fs::remove(both);
     fs::remove(plan);
+}
+
+// A run keeps the trace of each page it shows and draws the plan and writes
+// the trace once, of the last, when it is over: a run costs one plan and one
+// trace, however many pages it shows.
+struct FakePlan {
+    static inline int draws = 0, writes = 0, kept = 0, restored = 0;
+    static inline int frame = 0, kept_frame = -1;  // the live trace and the copy
+    static void draw(graphics::plan::Canvas& canvas, const graphics::plan::Settings&) {
+        ++draws;
+        canvas.pixel(0, 0, static_cast<std::uint32_t>(frame));
+    }
+    static void write(std::string& out) {
+        ++writes;
+        out = "frame " + std::to_string(frame);
+    }
+    static void keep(bool restore) {
+        if (restore) {
+            ++restored;
+            frame = kept_frame;
+        } else {
+            ++kept;
+            kept_frame = frame;
+        }
+    }
+};
+
+TEST(CastrunPlan, ARunDrawsOnePlanAndWritesOneTraceAtItsEnd) {
+    harness::manual();
+    graphics::open_window(3, 4, "test");
+    const graphics::plan::Program fake = {10, FakePlan::draw, FakePlan::write, FakePlan::keep};
+    graphics::plan::follow(&fake);
+    graphics::plan::capture_each_present(true, true);
+    for (FakePlan::frame = 1; FakePlan::frame <= 5; ++FakePlan::frame) graphics::plan::presented();
+    // The frame after the last page shown is traced too, never shown.
+    EXPECT_EQ(FakePlan::draws + FakePlan::writes, 0);
+    graphics::plan::capture_each_present(false);
+    graphics::plan::follow(nullptr);
+    EXPECT_EQ(FakePlan::kept, 5);
+    EXPECT_EQ(FakePlan::restored, 1);
+    EXPECT_EQ(FakePlan::draws, 1);
+    EXPECT_EQ(FakePlan::writes, 1);
+    EXPECT_TRUE(graphics::plan::captured());
+    EXPECT_EQ(graphics::plan::captured_trace(), "frame 5");
+    EXPECT_EQ(graphics::plan::canvas.pixels[0], 5u);
+    EXPECT_EQ(graphics::plan::canvas.size, 480);  // as high as the picture
 }
 
 TEST(Castrun, TheSameSeedGivesTheSamePicture) {
