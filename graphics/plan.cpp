@@ -302,8 +302,12 @@ void json_int(std::string& out, long v) {
     out.append(text, result.ptr);
 }
 
-Json::Json(std::string& out, const char* program, bool traced) : out_(out), traced_(traced) {
+Json::Json(std::string& out) : out_(out) {
     open(nullptr, '{', '}', false);
+}
+
+Json::Json(std::string& out, const char* program, bool traced) : Json(out) {
+    traced_ = traced;
     text("program", program);
     boolean("traced", traced);
     if (!traced) end();
@@ -349,7 +353,19 @@ Json& Json::boolean(const char* name, bool v) {
 Json& Json::text(const char* name, const char* v) {
     field(name);
     out_ += '"';
-    out_ += v;
+    for (; *v != '\0'; ++v) {
+        const auto c = static_cast<unsigned char>(*v);
+        if (c == '"' || c == '\\') {
+            out_ += '\\';
+            out_ += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out_ += code;
+        } else {
+            out_ += static_cast<char>(c);
+        }
+    }
     out_ += '"';
     return *this;
 }

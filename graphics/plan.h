@@ -172,8 +172,10 @@ bool captured();
 void json_number(std::string& out, double v);  // shortest form that reads back exactly
 void json_int(std::string& out, long v);
 
-// A trace as one JSON document (docs/trace.md), written field by field into
-// a string; the commas, brackets and line breaks are its business:
+// The suite's JSON writer: a trace as one document (docs/trace.md), or the
+// page's copy of a program's controls (graphics/bindings.cpp), written field
+// by field into a string; the commas, brackets and line breaks are its
+// business:
 //
 //     Json json(out, "blockcast", trace.world != nullptr);
 //     if (!json.traced()) return;  // {"program":"blockcast","traced":false}
@@ -182,12 +184,15 @@ void json_int(std::string& out, long v);
 //     for (...) json.object().integer("column", x).point("hit", hx, hy).close();
 //     json.end();
 //
-// A name is the field's in an object and nullptr for an element of a list.
-// Names and text are written as they are: plain ASCII, nothing to escape.
+// A name is the field's in an object and nullptr for an element of a list;
+// names are written as they are (plain ASCII), text with its quotes,
+// backslashes and control bytes escaped.
 class Json {
   public:
-    // Opens the document with its "program" and "traced" fields; an untraced
-    // one is then complete.
+    // Opens a document: an object, which close() or end() closes.
+    explicit Json(std::string& out);
+    // Opens a trace with its "program" and "traced" fields; an untraced one
+    // is then complete.
     Json(std::string& out, const char* program, bool traced);
     bool traced() const { return traced_; }
 
@@ -200,7 +205,7 @@ class Json {
     // one_per_line), which the next close() ends.
     Json& object(const char* name = nullptr);
     Json& list(const char* name = nullptr, bool one_per_line = false);
-    Json& close();
+    Json& close();  // the last close() ends the document, without a line break
     // Closes whatever is open, and ends the document with a line break.
     void end();
 
@@ -215,7 +220,7 @@ class Json {
     void open(const char* name, char opening, char closing, bool one_per_line);
 
     std::string& out_;
-    bool traced_;
+    bool traced_ = true;
     std::array<Level, most_depth> levels_{};
     int depth_ = 0;
 };

@@ -673,6 +673,20 @@ TEST(CastrunPlan, ARunDrawsOnePlanAndWritesOneTraceAtItsEnd) {
     EXPECT_EQ(graphics::plan::canvas.size, 480);  // as high as the picture
 }
 
+// One JSON writer for the traces and the page's copy of the controls: text
+// is escaped, a document of its own closes without a line break, a trace
+// with one.
+TEST(TraceJson, TextIsEscapedAndDocumentsClose) {
+    std::string out;
+    graphics::plan::Json json(out);
+    json.text("say", "a \"b\" \\ c\n\x01").integer("n", -3).list("xs").real(nullptr, 0.5);
+    json.close().close();
+    EXPECT_EQ(out, R"({"say":"a \"b\" \\ c\u000a\u0001","n":-3,"xs":[0.5]})");
+    std::string trace;
+    graphics::plan::Json untraced(trace, "blockcast", false);
+    EXPECT_EQ(trace, "{\"program\":\"blockcast\",\"traced\":false}\n");
+}
+
 TEST(Castrun, TheSameSeedGivesTheSamePicture) {
     const fs::path a = temp_file("a.png"), b = temp_file("b.png"), c = temp_file("c.png");
     harness::castrun({"blockcast", "--frames", "2", "--seed", "9", "--png", a.string()});
