@@ -169,7 +169,10 @@ const std::string& captured_trace();
 bool captured();
 
 // JSON pieces the programs' trace writers share.
-void json_number(std::string& out, double v);  // shortest form that reads back exactly
+// A finite number as the shortest text that reads back as the same double
+// ({fmt}'s shortest digits, laid out as printf's %.Ng lays out N digits:
+// 0.1, 1024, 1.5e-05, 1e+20); null for an infinity or a NaN.
+void json_number(std::string& out, double v);
 void json_int(std::string& out, long v);
 
 // The suite's JSON writer: a trace as one document (docs/trace.md), or the

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -671,6 +675,78 @@ TEST(CastrunPlan, ARunDrawsOnePlanAndWritesOneTraceAtItsEnd) {
     EXPECT_EQ(graphics::plan::captured_trace(), "frame 5");
     EXPECT_EQ(graphics::plan::canvas.pixels[0], 5u);
     EXPECT_EQ(graphics::plan::canvas.size, 480);  // as high as the picture
+}
+
+// The old way of writing a number: the fewest digits of %g that read back.
+std::string fewest_printf_digits(double v) {
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
+    return text;
+}
+
+// A trace's numbers are the shortest text that reads back as the same
+// double, laid out as printf's %g lays out that many digits: the text the
+// traces have always had, now found by {fmt} rather than by trying each
+// length in turn.
+TEST(TraceJson, NumbersAreTheShortestTextThatReadsBack) {
+    auto text = [](double v) {
+        std::string out;
+        graphics::plan::json_number(out, v);
+        return out;
+    };
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},
+        {-0.0, "-0"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {1024, "1024"},
+        {123456, "123456"},
+        {120000, "1.2e+05"},  // %g's exponent once the digits are fewer than the places
+        {0.0001, "0.0001"},
+        {0.00012, "0.00012"},
+        {1.5e-05, "1.5e-05"},
+        {1e20, "1e+20"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {1.0 / 3, "0.3333333333333333"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        // A power of two, where the shortest digits are not printf's.
+        {0x1p-1017, "7.1202363472230444e-307"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {std::nan(""), "null"},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(text(v), expected) << expected;
+    // Every power of two, values like a trace's, and any bits at all.
+    std::vector<double> values;
+    for (int e = -1074; e <= 1023; ++e) {
+        values.push_back(std::ldexp(1.0, e));
+        values.push_back(-std::ldexp(3.0, e - 1));
+    }
+    for (int k = -3000; k <= 3000; ++k) {
+        values.push_back(k / 1000.0);
+        values.push_back(k * 0.1);
+        values.push_back(
+            std::ldexp(static_cast<double>((std::uint64_t{1} << 52) + 2 * k + 7001), -2));
+    }
+    std::mt19937_64 bits(31);
+    for (int k = 0; k < 20000; ++k) {
+        const std::uint64_t b = bits();
+        double v = 0;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    int differing = 0;
+    for (const double v : values) {
+        if (text(v) != fewest_printf_digits(v) && ++differing <= 5) {
+            ADD_FAILURE() << std::hexfloat << v << ": " << text(v) << " where printf gives "
+                          << fewest_printf_digits(v);
+        }
+        EXPECT_EQ(std::strtod(text(v).c_str(), nullptr), v) << text(v);
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // One JSON writer for the traces and the page's copy of the controls: text
