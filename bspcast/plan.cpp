@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 
 #include "bspcast/bspcast.h"
 #include "bspcast/trace.h"
@@ -337,8 +338,44 @@ void write_trace(std::string& out) {
     json.end();
 }
 
+// The trace into `to`, its lists as far as the frame filled them.
+void copy_trace(const Trace& from, Trace& to) {
+    to.map = from.map;
+    to.viewer = from.viewer;
+    to.frames = from.frames;
+    to.wall_count = from.wall_count;
+    to.walls = from.walls;
+    to.order = from.order;
+    to.drawn = from.drawn;
+    to.nodes = from.nodes;
+    to.node_count = from.node_count;
+    graphics::plan::copy_used(from.paints, to.paints, from.paint_count);
+    to.paint_count = from.paint_count;
+    to.cut = from.cut;
+    to.current = from.current;
+}
+
+// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
+// the map it was traced in, which the run may change or free before it
+// ends.
+void keep(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    static Map kept_map;
+    if (restore) {
+        if (kept) copy_trace(*kept, frame_trace());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy_trace(frame_trace(), *kept);
+    if (kept->map != nullptr) {
+        kept_map = *kept->map;
+        kept->map = &kept_map;
+    }
+}
+
 }  // namespace
 
-const graphics::plan::Program plan_program = {screen_w, draw, write_trace};
+const graphics::plan::Program plan_program = {screen_w, draw, write_trace, keep};
 
 }  // namespace bspcast

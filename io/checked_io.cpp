@@ -1,12 +1,16 @@
 #include "io/checked_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -178,6 +182,133 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+void (*before_rename)() = nullptr;
+
+namespace {
+
+// The temporary file of the write under way, for the signal handler: its
+// name, laid down before the file is made, and whether the file is there.
+std::array<char, PATH_MAX> pending_name{};
+volatile std::sig_atomic_t pending = 0;
+constexpr std::array<int, 3> cleaned_signals = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the temporary file and ends the process by the signal, as it would
+// have ended without the handler: SA_RESETHAND has put the default action
+// back, and the signal raised again, blocked while the handler runs, is
+// delivered as it returns. Only async-signal-safe calls.
+extern "C" void remove_pending(int signal_number) {
+    const int saved = errno;
+    if (pending != 0) ::unlink(pending_name.data());
+    pending = 0;
+    ::raise(signal_number);
+    errno = saved;
+}
+
+// While it lives, SIGINT, SIGTERM and SIGHUP remove the temporary file named
+// in pending_name, when pending says it is there. A signal the process
+// ignores or handles itself is left to it.
+class PendingRemoval {
+  public:
+    explicit PendingRemoval(const std::string& temporary) {
+        if (temporary.size() >= pending_name.size()) return;  // too long to be made anyway
+        std::memcpy(pending_name.data(), temporary.c_str(), temporary.size() + 1);
+        struct sigaction action {};
+        action.sa_handler = remove_pending;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (const int s : cleaned_signals) sigaddset(&action.sa_mask, s);
+        for (std::size_t k = 0; k < cleaned_signals.size(); ++k) {
+            struct sigaction old {};
+            if (::sigaction(cleaned_signals[k], nullptr, &old) != 0) continue;
+            if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO) != 0) continue;
+            installed_[k] = ::sigaction(cleaned_signals[k], &action, &old_[k]) == 0;
+        }
+        armed_ = true;
+    }
+    // Made the file at pending_name: from now on a signal removes it. The
+    // signals wait while the file is made and marked, so that none comes
+    // between the two.
+    template <typename Make>
+    int make(Make make_file) {
+        sigset_t blocked, before;
+        sigemptyset(&blocked);
+        for (const int s : cleaned_signals) sigaddset(&blocked, s);
+        ::sigprocmask(SIG_BLOCK, &blocked, &before);
+        const int fd = make_file();
+        const int saved = errno;
+        if (fd >= 0 && armed_) pending = 1;
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = saved;
+        return fd;
+    }
+    // The file is renamed or removed: the signals act as before.
+    ~PendingRemoval() {
+        sigset_t blocked, before;
+        sigemptyset(&blocked);
+        for (const int s : cleaned_signals) sigaddset(&blocked, s);
+        ::sigprocmask(SIG_BLOCK, &blocked, &before);
+        pending = 0;
+        for (std::size_t k = 0; k < cleaned_signals.size(); ++k) {
+            if (installed_[k]) ::sigaction(cleaned_signals[k], &old_[k], nullptr);
+        }
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    PendingRemoval(const PendingRemoval&) = delete;
+    PendingRemoval& operator=(const PendingRemoval&) = delete;
+
+  private:
+    bool armed_ = false;
+    std::array<bool, cleaned_signals.size()> installed_{};
+    std::array<struct sigaction, cleaned_signals.size()> old_{};
+};
+
+// The folder part of path, as a message names it.
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why no temporary file could be made beside path (error_number from open),
+// saying what failed: the folder is not there, or takes no new file.
+std::string no_temporary(const std::string& path, bool replacing, int error_number) {
+    const std::string folder = folder_of(path);
+    const std::string named = path.find('/') == std::string::npos
+                                  ? std::string("the current folder")
+                                  : "its folder " + quoted(folder, 200);
+    struct stat info {};
+    if (!replacing && ::stat(folder.c_str(), &info) != 0) {
+        return errno == ENOENT ? named + " does not exist"
+                               : named + " cannot be reached (" + cause(errno) + ")";
+    }
+    if (!replacing && !S_ISDIR(info.st_mode)) return quoted(folder, 200) + " is not a folder";
+    // The file is written beside itself and renamed over the old one, so its
+    // folder must take a new file: the kernel's word for a folder that takes
+    // none (ENOENT in /proc) says no more than that.
+    std::string said = named + " takes no new file";
+    if (replacing) said += ", which replacing the file needs";
+    if (error_number != ENOENT) said += " (" + cause(error_number) + ")";
+    return said;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    const bool a_is = ::stat(a.c_str(), &first) == 0, b_is = ::stat(b.c_str(), &second) == 0;
+    if (a_is || b_is) {
+        return a_is && b_is && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    // Neither is there yet: one name in one folder, however the folder is named.
+    const std::size_t slash_a = a.rfind('/'), slash_b = b.rfind('/');
+    const std::string name_a = slash_a == std::string::npos ? a : a.substr(slash_a + 1);
+    const std::string name_b = slash_b == std::string::npos ? b : b.substr(slash_b + 1);
+    return !name_a.empty() && name_a == name_b && ::stat(folder_of(a).c_str(), &first) == 0 &&
+           ::stat(folder_of(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error) {
     const std::string cannot = "cannot write " + quoted(path, 200) + ": ";
     if (path.empty()) {
@@ -185,11 +316,12 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
         return false;
     }
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
         error = cannot + "it is a directory";
         return false;
     }
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (exists && !S_ISREG(info.st_mode)) {
         // A device or FIFO: written in place, as a shell's > would.
         const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         const bool ok = fd >= 0 && write_all(fd, bytes);
@@ -202,10 +334,16 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
         return ok;
     }
     const std::string temporary = temporary_name(path);
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    PendingRemoval removal(temporary);
+    const int fd = removal.make([&] {
+        return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666);
+    });
     if (fd < 0) {
-        error = cannot + "no file can be created in its folder (" + cause(errno) + ")";
+        const int saved = errno;
+        error = cannot + (saved == EEXIST || saved == ENAMETOOLONG || saved == ELOOP
+                              ? "no file can be created in its folder (" + cause(saved) + ")"
+                              : no_temporary(path, exists, saved));
         return false;
     }
     bool ok = write_all(fd, bytes);
@@ -214,6 +352,7 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
         ok = false;
         saved = errno;
     }
+    if (ok && before_rename != nullptr) before_rename();
     if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
         saved = errno;

@@ -41,8 +41,15 @@ ReadResult read_input_file(const std::string& path, std::size_t max_bytes, std::
 // every write and the close have succeeded, so a failure leaves no half file
 // and replaces a symbolic link rather than writing through it. An existing
 // device or FIFO (/dev/stdout) is written directly. On failure error is one
-// line naming path and the cause.
+// line naming path and the cause. SIGINT, SIGTERM or SIGHUP arriving while
+// the temporary file exists removes it, and the process then ends by that
+// signal as it would have (unless the process handles or ignores the
+// signal itself: then that is left as it is). One write at a time.
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error);
+// For tests alone: when set, write_whole_file calls it once the temporary
+// file is written and closed, just before renaming it (a test raises a
+// signal there).
+extern void (*before_rename)();
 // The name write_whole_file writes under before renaming: in path's folder,
 // the file's name followed by ".tmp-PID-N" (N counts up in the process), the
 // name cut first so that the whole is at most name_max bytes.
@@ -50,6 +57,12 @@ std::string temporary_name(const std::string& path, std::size_t name_max = 255);
 // Writes all of bytes to the open descriptor fd, through short writes and
 // interruptions; false on an error, with errno set.
 bool write_all(int fd, std::string_view bytes);
+
+// Whether the two names lead to one file: the same device and inode when
+// both exist, whatever the names and links on the way ("x", "./x", a
+// symbolic or a hard link); when neither exists yet, the same name in the
+// same folder, which writing both would make one file.
+bool same_file(const std::string& a, const std::string& b);
 
 // text safe for a message: backslash, quote and every byte outside printable
 // ASCII written as \xNN, and anything beyond max_bytes of the input cut, with

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "objectcast/objectcast.h"
@@ -256,8 +257,33 @@ void write_trace(std::string& out) {
     json.end();
 }
 
+// The trace into `to`, its lists as far as the frame filled them.
+void copy_trace(const Trace& from, Trace& to) {
+    to.traced = from.traced;
+    to.world = from.world;
+    to.viewer = from.viewer;
+    to.ray_count = from.ray_count;
+    to.rays = from.rays;
+    graphics::plan::copy_used(from.samples, to.samples, from.sample_count);
+    to.sample_count = from.sample_count;
+    to.cut = from.cut;
+}
+
+// The page on show, set aside for castrun (graphics/plan/plan.h): its trace,
+// which holds what it shows of the world.
+void keep(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    if (restore) {
+        if (kept) copy_trace(*kept, frame_trace());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy_trace(frame_trace(), *kept);
+}
+
 }  // namespace
 
-const graphics::plan::Program plan_program = {view_columns, draw, write_trace};
+const graphics::plan::Program plan_program = {view_columns, draw, write_trace, keep};
 
 }  // namespace objectcast

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "polycast/polycast.h"
@@ -203,8 +204,26 @@ void write_trace(std::string& out) {
     json.end();
 }
 
+// The trace into `to`, whole: it holds no list longer than a frame.
+void copy_trace(const Trace& from, Trace& to) {
+    to = from;
+}
+
+// The page on show, set aside for castrun (graphics/plan/plan.h): its trace,
+// which holds what it shows of the world.
+void keep(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    if (restore) {
+        if (kept) copy_trace(*kept, frame_trace());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy_trace(frame_trace(), *kept);
+}
+
 }  // namespace
 
-const graphics::plan::Program plan_program = {view_width, draw, write_trace};
+const graphics::plan::Program plan_program = {view_width, draw, write_trace, keep};
 
 }  // namespace polycast

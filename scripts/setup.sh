@@ -3,7 +3,7 @@
 # The caller sets BUILD_TARGETS (empty for everything).
 
 cast_packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
-    fontconfig fonts-liberation libpng-dev libgtest-dev googletest xvfb xdotool x11-utils
+    fontconfig fonts-liberation libpng-dev libfmt-dev libgtest-dev googletest xvfb xdotool x11-utils
     imagemagick ccache)
 # What only the tests need besides: the fuzzer, the format check, and a
 # window manager for the window stress test.

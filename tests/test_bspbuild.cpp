@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "graphics/memory/backend.h"
 #include "graphics/window.h"
 #include "harness.h"
+#include "io/checked_io.h"
 #include "tools/bspbuild/bspbuild.h"
 
 namespace {
@@ -313,6 +315,23 @@ TEST_F(BspbuildHostile, OutputThatIsTheListItselfIsRefused) {
     const std::string copy = file("copy.walls", slurp(castle_walls));
     EXPECT_EQ(bspbuild_command({list, "-o", copy}).status, 0);
     EXPECT_EQ(slurp(copy), slurp(castle_map));
+}
+
+// A SIGTERM between the map's write and its rename ends bspbuild by that
+// signal, leaving neither the map nor its temporary file.
+void raise_sigterm() {
+    std::raise(SIGTERM);
+}
+using BspbuildHostileDeathTest = BspbuildHostile;
+TEST_F(BspbuildHostileDeathTest, ASignalBeforeTheRenameLeavesNoTemporaryFile) {
+    const std::string map = (dir / "o.txt").string();
+    EXPECT_EXIT(
+        {
+            common::before_rename = raise_sigterm;
+            bspbuild_command({castle_walls, "-o", map});
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 TEST_F(BspbuildHostile, ChecksNameTheFileAndCountWhatTheyDoNotList) {

@@ -6,16 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 
 #include "castrun.h"
 #include "castrun_script_fuzz_input.h"
 #include "graphics/memory/backend.h"
+#include "graphics/plan/plan.h"
 #include "harness.h"
 #include "io/checked_io.h"
 
@@ -55,6 +61,18 @@ TEST(Castrun, RejectsBadArgumentsWithOneLineAndStatusTwo) {
         {{"blockcast", "--script", "/nonexistent/x.script"},
          "script '/nonexistent/x.script' does not exist"},
         {{"blockcast", "--script", bad_script.string()}, "line 3: unknown key 'Sideways'"},
+        // What the plan shows, without a plan to show it: they would do nothing.
+        {{"blockcast", "--probe", "5"}, "--probe chooses what the plan shows, so it needs --plan"},
+        {{"blockcast", "--every", "3"}, "--every chooses what the plan shows, so it needs --plan"},
+        {{"blockcast", "--probe", "5", "--trace", temp_file("unwritten.json").string()},
+         "--probe chooses what the plan shows, so it needs --plan"},
+        // A column outside the program's view, whatever the number.
+        {{"blockcast", "--plan", temp_file("unwritten.png").string(), "--probe", "-1"},
+         "--probe takes a column from 0 to 319 of blockcast's view, not '-1'"},
+        {{"blockcast", "--plan", temp_file("unwritten.png").string(), "--probe", "320"},
+         "--probe takes a column from 0 to 319 of blockcast's view, not '320'"},
+        {{"voxelmouse", "--probe", "x", "--plan", temp_file("unwritten.png").string()},
+         "--probe takes a column from 0 to 798 of voxelmouse's view, not 'x'"},
     };
     for (const Case& c : cases) {
         const harness::CommandResult r = harness::castrun(c.args);
@@ -137,6 +155,16 @@ TEST(Castrun, RefusesHostileInputWithOneLine) {
          "cannot write '/dev/full': No space left on device"},
         {{"blockcast", "--png", dir.string()}, 1, "is a directory"},
         {{"blockcast", "--png", "/proc/version"}, 1, "cannot write '/proc/version'"},
+        // The temporary file beside it is what cannot be made: said so, not
+        // as a file that does not exist.
+        {{"blockcast", "--trace", "/proc/version"},
+         1,
+         "cannot write '/proc/version': its folder '/proc' takes no new file, which replacing the "
+         "file needs"},
+        {{"blockcast", "--png", "/nonexistent/dir/x.png"},
+         1,
+         "cannot write '/nonexistent/dir/x.png': its folder '/nonexistent/dir' does not exist"},
+        {{"blockcast", "--png", "/proc/version/x.png"}, 1, "'/proc/version' is not a folder"},
     };
     for (const Case& c : cases) {
         const harness::CommandResult r = harness::castrun(c.args);
@@ -178,6 +206,134 @@ TEST(Castrun, AFailedPngWriteLeavesNoHalfFile) {
     harness::Picture picture;
     EXPECT_TRUE(harness::read_png(png.string(), picture));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    fs::remove_all(dir);
+}
+
+// castrun writes over none of its inputs, and no output over another, by
+// whatever name or link it gets them: one line, status 2, nothing run and
+// nothing written, every file as it was.
+TEST(Castrun, NeverWritesOverItsInputsOrOneOutputOverAnother) {
+    const fs::path dir = fresh_dir("overwrite");
+    fs::create_directory(dir / "sub");
+    auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string script = file("s.script", "2 Up\n1 Left\n");
+    const std::string map = file("m.txt", "");
+    const std::string picture = file("old.png", "an older picture");
+    fs::create_symlink(script, dir / "link.script");
+    fs::create_hard_link(script, dir / "hard.script");
+    fs::create_symlink(picture, dir / "link.png");
+    auto in_dir = [&](const std::string& name) { return (dir / name).string(); };
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string same = " is the same file as ";
+    const Case cases[] = {
+        // Over an input: the script, under its own name, through ./, through
+        // a symbolic or a hard link; bspcast's map.
+        {{"blockcast", "--script", script, "--png", script},
+         "--png '" + script + "'" + same + "--script '" + script + "'"},
+        {{"blockcast", "--script", script, "--plan", in_dir("./s.script")},
+         "--plan '" + in_dir("./s.script") + "'" + same + "--script '" + script + "'"},
+        {{"blockcast", "--script", script, "--trace", in_dir("link.script")},
+         "--trace '" + in_dir("link.script") + "'" + same + "--script '" + script + "'"},
+        {{"blockcast", "--script", in_dir("hard.script"), "--png", script},
+         "--png '" + script + "'" + same + "--script '" + in_dir("hard.script") + "'"},
+        {{"bspcast", map, "--plan", map}, "--plan '" + map + "'" + same + "the map '" + map + "'"},
+        {{"bspcast", map, "--trace", in_dir("sub/../m.txt")},
+         "--trace '" + in_dir("sub/../m.txt") + "'" + same + "the map '" + map + "'"},
+        // One output over another: a name not made yet, or one that is.
+        {{"blockcast", "--plan", in_dir("same"), "--trace", in_dir("same")},
+         "--trace '" + in_dir("same") + "'" + same + "--plan '" + in_dir("same") + "'"},
+        {{"blockcast", "--png", in_dir("x.png"), "--plan", in_dir("sub/../x.png")},
+         "--plan '" + in_dir("sub/../x.png") + "'" + same + "--png '" + in_dir("x.png") + "'"},
+        {{"blockcast", "--png", picture, "--trace", in_dir("link.png")},
+         "--trace '" + in_dir("link.png") + "'" + same + "--png '" + picture + "'"},
+    };
+    // Every file under dir (through links too) and what it holds.
+    const auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (entry.is_directory()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    };
+    const std::map<std::string, std::string> before = contents();
+    for (const Case& c : cases) {
+        const harness::CommandResult r = harness::castrun(c.args);
+        EXPECT_EQ(r.status, 2) << c.says << ": " << r.err;
+        EXPECT_EQ(r.err, "castrun: " + c.says + ": nothing written\n");
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(contents(), before) << c.says;
+    }
+    // The script on standard input, a file there, is an input too.
+    const int saved_stdin = ::dup(STDIN_FILENO);
+    const int fd = ::open(script.c_str(), O_RDONLY);
+    ::dup2(fd, STDIN_FILENO);
+    const harness::CommandResult r =
+        harness::castrun({"blockcast", "--script", "-", "--png", script});
+    ::dup2(saved_stdin, STDIN_FILENO);
+    ::close(saved_stdin);
+    ::close(fd);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "castrun: --png '" + script + "'" + same +
+                         "the script on standard input: nothing written\n");
+    EXPECT_EQ(contents(), before);
+    // Other files, or devices written in place one after the other, are taken.
+    EXPECT_EQ(harness::castrun({"blockcast", "--script", script, "--png", in_dir("a.png"), "--plan",
+                                in_dir("b.png"), "--trace", in_dir("c.json")})
+                  .status,
+              0);
+    EXPECT_EQ(harness::castrun({"blockcast", "--png", "/dev/null", "--plan", "/dev/null"}).status,
+              0);
+    fs::remove_all(dir);
+}
+
+// The signal a test raises between a file's write and its rename.
+int signal_to_raise = 0;
+void raise_the_signal() {
+    std::raise(signal_to_raise);
+}
+
+// A signal that ends castrun between an output's write and its rename takes
+// the temporary file with it: the process still dies of the signal, and
+// leaves neither the file nor its temporary twin.
+TEST(CastrunDeathTest, ASignalBeforeTheRenameLeavesNoTemporaryFile) {
+    const fs::path dir = fresh_dir("signals");
+    struct Case {
+        int signal;
+        const char* option;
+    };
+    for (const Case& c :
+         {Case{SIGINT, "--plan"}, Case{SIGTERM, "--png"}, Case{SIGHUP, "--trace"}}) {
+        const std::string out = (dir / "out").string();
+        EXPECT_EXIT(
+            {
+                signal_to_raise = c.signal;
+                common::before_rename = raise_the_signal;
+                harness::castrun({"blockcast", "--seed", "1", "--frames", "1", c.option, out});
+            },
+            ::testing::KilledBySignal(c.signal), "")
+            << c.option;
+        EXPECT_TRUE(fs::is_empty(dir))
+            << c.option << " left " << fs::directory_iterator(dir)->path();
+    }
+    // The process's own handling of a signal is left to it: ignored, the
+    // signal lets the write finish.
+    std::signal(SIGHUP, SIG_IGN);
+    signal_to_raise = SIGHUP;
+    common::before_rename = raise_the_signal;
+    const harness::CommandResult r =
+        harness::castrun({"blockcast", "--frames", "1", "--png", (dir / "kept.png").string()});
+    common::before_rename = nullptr;
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "kept.png"));
     fs::remove_all(dir);
 }
 
@@ -473,6 +629,138 @@ TEST(Castrun, WritesTheTraceOfTheShownPage) {
     fs::remove(alone);
     fs::remove(both);
     fs::remove(plan);
+}
+
+// A run keeps the trace of each page it shows and draws the plan and writes
+// the trace once, of the last, when it is over: a run costs one plan and one
+// trace, however many pages it shows.
+struct FakePlan {
+    static inline int draws = 0, writes = 0, kept = 0, restored = 0;
+    static inline int frame = 0, kept_frame = -1;  // the live trace and the copy
+    static void draw(graphics::plan::Canvas& canvas, const graphics::plan::Settings&) {
+        ++draws;
+        canvas.pixel(0, 0, static_cast<std::uint32_t>(frame));
+    }
+    static void write(std::string& out) {
+        ++writes;
+        out = "frame " + std::to_string(frame);
+    }
+    static void keep(bool restore) {
+        if (restore) {
+            ++restored;
+            frame = kept_frame;
+        } else {
+            ++kept;
+            kept_frame = frame;
+        }
+    }
+};
+
+TEST(CastrunPlan, ARunDrawsOnePlanAndWritesOneTraceAtItsEnd) {
+    harness::manual();
+    graphics::open_window(3, 4, "test");
+    const graphics::plan::Program fake = {10, FakePlan::draw, FakePlan::write, FakePlan::keep};
+    graphics::plan::follow(&fake);
+    graphics::plan::capture_each_present(true, true);
+    for (FakePlan::frame = 1; FakePlan::frame <= 5; ++FakePlan::frame) graphics::plan::presented();
+    // The frame after the last page shown is traced too, never shown.
+    EXPECT_EQ(FakePlan::draws + FakePlan::writes, 0);
+    graphics::plan::capture_each_present(false);
+    graphics::plan::follow(nullptr);
+    EXPECT_EQ(FakePlan::kept, 5);
+    EXPECT_EQ(FakePlan::restored, 1);
+    EXPECT_EQ(FakePlan::draws, 1);
+    EXPECT_EQ(FakePlan::writes, 1);
+    EXPECT_TRUE(graphics::plan::captured());
+    EXPECT_EQ(graphics::plan::captured_trace(), "frame 5");
+    EXPECT_EQ(graphics::plan::canvas.pixels[0], 5u);
+    EXPECT_EQ(graphics::plan::canvas.size, 480);  // as high as the picture
+}
+
+// The old way of writing a number: the fewest digits of %g that read back.
+std::string fewest_printf_digits(double v) {
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
+    return text;
+}
+
+// A trace's numbers are the shortest text that reads back as the same
+// double, laid out as printf's %g lays out that many digits: the text the
+// traces have always had, now found by {fmt} rather than by trying each
+// length in turn.
+TEST(TraceJson, NumbersAreTheShortestTextThatReadsBack) {
+    auto text = [](double v) {
+        std::string out;
+        graphics::plan::json_number(out, v);
+        return out;
+    };
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},
+        {-0.0, "-0"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {1024, "1024"},
+        {123456, "123456"},
+        {120000, "1.2e+05"},  // %g's exponent once the digits are fewer than the places
+        {0.0001, "0.0001"},
+        {0.00012, "0.00012"},
+        {1.5e-05, "1.5e-05"},
+        {1e20, "1e+20"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {1.0 / 3, "0.3333333333333333"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        // A power of two, where the shortest digits are not printf's.
+        {0x1p-1017, "7.1202363472230444e-307"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {std::nan(""), "null"},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(text(v), expected) << expected;
+    // Every power of two, values like a trace's, and any bits at all.
+    std::vector<double> values;
+    for (int e = -1074; e <= 1023; ++e) {
+        values.push_back(std::ldexp(1.0, e));
+        values.push_back(-std::ldexp(3.0, e - 1));
+    }
+    for (int k = -3000; k <= 3000; ++k) {
+        values.push_back(k / 1000.0);
+        values.push_back(k * 0.1);
+        values.push_back(
+            std::ldexp(static_cast<double>((std::uint64_t{1} << 52) + 2 * k + 7001), -2));
+    }
+    std::mt19937_64 bits(31);
+    for (int k = 0; k < 20000; ++k) {
+        const std::uint64_t b = bits();
+        double v = 0;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    int differing = 0;
+    for (const double v : values) {
+        if (text(v) != fewest_printf_digits(v) && ++differing <= 5) {
+            ADD_FAILURE() << std::hexfloat << v << ": " << text(v) << " where printf gives "
+                          << fewest_printf_digits(v);
+        }
+        EXPECT_EQ(std::strtod(text(v).c_str(), nullptr), v) << text(v);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// One JSON writer for the traces and the page's copy of the controls: text
+// is escaped, a document of its own closes without a line break, a trace
+// with one.
+TEST(TraceJson, TextIsEscapedAndDocumentsClose) {
+    std::string out;
+    graphics::plan::Json json(out);
+    json.text("say", "a \"b\" \\ c\n\x01").integer("n", -3).list("xs").real(nullptr, 0.5);
+    json.close().close();
+    EXPECT_EQ(out, R"({"say":"a \"b\" \\ c\u000a\u0001","n":-3,"xs":[0.5]})");
+    std::string trace;
+    graphics::plan::Json untraced(trace, "blockcast", false);
+    EXPECT_EQ(trace, "{\"program\":\"blockcast\",\"traced\":false}\n");
 }
 
 TEST(Castrun, TheSameSeedGivesTheSamePicture) {

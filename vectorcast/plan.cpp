@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "vectorcast/trace.h"
@@ -154,8 +155,32 @@ void write_trace(std::string& out) {
     json.end();
 }
 
+// The trace into `to`, whole: it holds no list longer than a frame.
+void copy_trace(const Trace& from, Trace& to) {
+    to = from;
+}
+
+// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
+// the world it was traced in, which the run may change or free before it
+// ends.
+void keep(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    static World kept_world;
+    if (restore) {
+        if (kept) copy_trace(*kept, frame_trace());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy_trace(frame_trace(), *kept);
+    if (kept->world != nullptr) {
+        kept_world = *kept->world;
+        kept->world = &kept_world;
+    }
+}
+
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace};
+const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
 
 }  // namespace vectorcast

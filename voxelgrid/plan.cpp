@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "common/common.h"
 #include "graphics/plan/plan.h"
@@ -176,8 +177,39 @@ void write_trace(std::string& out) {
     json.end();
 }
 
+// The trace into `to`, its lists as far as the frame filled them.
+void copy_trace(const Trace& from, Trace& to) {
+    to.traced = from.traced;
+    to.world = from.world;
+    to.viewer = from.viewer;
+    to.column = from.column;
+    graphics::plan::copy_used(from.samples, to.samples, from.sample_count);
+    to.sample_count = from.sample_count;
+    to.cut = from.cut;
+    to.current = from.current;
+}
+
+// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
+// the world it was traced in, which the run may change or free before it
+// ends.
+void keep(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    static World kept_world;
+    if (restore) {
+        if (kept) copy_trace(*kept, frame_trace());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy_trace(frame_trace(), *kept);
+    if (kept->world != nullptr) {
+        kept_world = *kept->world;
+        kept->world = &kept_world;
+    }
+}
+
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace};
+const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
 
 }  // namespace voxelgrid

@@ -1,11 +1,14 @@
 // The plan's pixels and primitives, and who looks at it.
 #include "graphics/plan/plan.h"
 
+#include <fmt/compile.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/canvas/canvas.h"
 #include "graphics/canvas/text.h"
@@ -36,6 +39,7 @@ namespace {
 const Program* program = nullptr;
 bool capturing = false, capturing_trace = false;
 bool has_capture = false;
+int kept_size = 0;  // the picture's height when the page kept was shown
 std::string trace_text;
 
 // Outcodes of a point against the square -1 .. size (a pixel's margin, so a
@@ -255,6 +259,12 @@ void write_trace(std::string& out) {
 }
 
 void capture_each_present(bool on, bool with_trace) {
+    if (!on && capturing && has_capture && program != nullptr) {
+        // The run is over: the plan and the trace of the last page shown.
+        program->keep(true);
+        draw(kept_size);
+        if (capturing_trace) write_trace(trace_text);
+    }
     capturing = on;
     capturing_trace = on && with_trace;
     if (on) {
@@ -265,8 +275,8 @@ void capture_each_present(bool on, bool with_trace) {
 
 void presented() {
     if (!capturing || program == nullptr) return;
-    draw(graphics::canvas.height);
-    if (capturing_trace) write_trace(trace_text);
+    program->keep(false);
+    kept_size = graphics::canvas.height;
     has_capture = true;
 }
 
@@ -278,20 +288,90 @@ bool captured() {
     return has_capture;
 }
 
+namespace {
+
+// The shortest decimal digits that read back as v, by {fmt} (no sign, no
+// leading or trailing zero; "0" for zero), and the power of ten of the
+// first: 0.015625 is "15625" and -2.
+int shortest_digits(double v, char (&digits)[24], int& exponent) {
+    char text[40];
+    const auto written = fmt::format_to_n(text, sizeof text - 1, FMT_COMPILE("{}"), v);
+    const char* end = text + std::min(written.size, sizeof text - 1);
+    int count = 0, point = -1, first = -1, e = 0;
+    int place = 0;  // digits read before the decimal point or the exponent
+    for (const char* p = text; p < end; ++p) {
+        if (*p == '-') continue;
+        if (*p == '.') {
+            point = place;
+        } else if (*p == 'e') {
+            std::from_chars(p + 1 + (p[1] == '+'), end, e);
+            break;
+        } else {
+            if (*p != '0' && first < 0) first = place;
+            if (first >= 0 && count < 23) digits[count++] = *p;
+            ++place;
+        }
+    }
+    if (first < 0) {  // zero
+        digits[0] = '0';
+        digits[1] = '\0';
+        exponent = 0;
+        return 1;
+    }
+    while (count > 1 && digits[count - 1] == '0') --count;  // 1200 is "12"
+    digits[count] = '\0';
+    exponent = (point < 0 ? place : point) - 1 - first + e;
+    return count;
+}
+
+}  // namespace
+
 void json_number(std::string& out, double v) {
     if (!std::isfinite(v)) {
         out += "null";
         return;
     }
-    // The shortest form that reads back as the same double. Written with
-    // printf rather than std::to_chars, which the web build's C++ library
-    // lacks for floating point.
-    char text[32];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, v);
-        if (std::strtod(text, nullptr) == v) break;
+    char digits[24];
+    int exponent = 0;
+    const int count = shortest_digits(v, digits, exponent);
+    // A power of two has a narrower gap below it than above, and there the
+    // shortest digits that read back (which {fmt} gives) can be other than
+    // the number printf rounds to at that length, which the traces have
+    // always written, one digit longer: checked with printf and strtod.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    if ((bits & ((std::uint64_t{1} << 52) - 1)) == 0 && v != 0) {
+        char text[32];
+        for (int length = count; length <= 17; ++length) {
+            std::snprintf(text, sizeof text, "%.*g", length, v);
+            if (std::strtod(text, nullptr) == v) break;
+        }
+        out += text;
+        return;
     }
-    out += text;
+    // The digits as %.Ng writes N of them: with an exponent when it is
+    // below -4 or at least N, else as a plain decimal.
+    if (std::signbit(v)) out += '-';
+    if (exponent < -4 || exponent >= count) {
+        out += digits[0];
+        if (count > 1) {
+            out += '.';
+            out.append(digits + 1, static_cast<std::size_t>(count - 1));
+        }
+        char power[16];
+        std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += power;
+    } else if (exponent >= 0) {
+        out.append(digits, static_cast<std::size_t>(exponent + 1));
+        if (count > exponent + 1) {
+            out += '.';
+            out.append(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out.append(digits, static_cast<std::size_t>(count));
+    }
 }
 
 void json_int(std::string& out, long v) {
@@ -300,8 +380,12 @@ void json_int(std::string& out, long v) {
     out.append(text, result.ptr);
 }
 
-Json::Json(std::string& out, const char* program, bool traced) : out_(out), traced_(traced) {
+Json::Json(std::string& out) : out_(out) {
     open(nullptr, '{', '}', false);
+}
+
+Json::Json(std::string& out, const char* program, bool traced) : Json(out) {
+    traced_ = traced;
     text("program", program);
     boolean("traced", traced);
     if (!traced) end();
@@ -347,7 +431,19 @@ Json& Json::boolean(const char* name, bool v) {
 Json& Json::text(const char* name, const char* v) {
     field(name);
     out_ += '"';
-    out_ += v;
+    for (; *v != '\0'; ++v) {
+        const auto c = static_cast<unsigned char>(*v);
+        if (c == '"' || c == '\\') {
+            out_ += '\\';
+            out_ += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out_ += code;
+        } else {
+            out_ += static_cast<char>(c);
+        }
+    }
     out_ += '"';
     return *this;
 }

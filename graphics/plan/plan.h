@@ -9,6 +9,9 @@
 //   it records.
 // - PROGRAM/plan.cpp: draws the plan into a plan::Canvas from the world and
 //   the trace, and writes the trace as JSON with Json below (docs/trace.md).
+// - PROGRAM/plan.cpp also keeps a copy of the trace, and of the world it
+//   was traced in, for castrun, which draws the plan and writes the trace of
+//   the last page shown once the run is over (keep below).
 // - its ProgramInfo names them in `.plan`, so that castrun and the window
 //   find the plan without knowing the program.
 //
@@ -17,6 +20,7 @@
 // Nothing here draws into a page, and nothing is allocated per frame.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -123,7 +127,19 @@ struct Program {
     void (*draw)(Canvas& canvas, const Settings& settings);
     // The last frame's trace as one JSON document (docs/trace.md).
     void (*write_trace)(std::string& out);
+    // Sets the last frame's trace aside, with the world it was traced in,
+    // into copies sized once (its lists as far as the frame filled them);
+    // with restore, makes that copy the last frame's trace again, for draw
+    // and write_trace.
+    void (*keep)(bool restore);
 };
+
+// A list of a trace copied as far as its frame filled it (used elements):
+// what keeping a page costs is what the frame used.
+template <typename T, std::size_t N>
+void copy_used(const std::array<T, N>& from, std::array<T, N>& to, long used) {
+    std::copy_n(from.begin(), std::clamp(used, 0L, static_cast<long>(N)), to.begin());
+}
 
 // The plan's pixels (one plan at a time: the process runs one program).
 extern Canvas canvas;
@@ -137,26 +153,32 @@ void follow(const Program* program);
 const Program* followed();
 
 // Draws the followed program's plan into `canvas` at that size (the picture's
-// height). Called where the picture is presented, and by castrun at each
-// page shown, so that the plan always describes the picture on show.
+// height). Called where the picture is presented, so that the plan always
+// describes the picture on show.
 void draw(int size);
 // The followed program's trace as JSON into out (cleared first).
 void write_trace(std::string& out);
-// castrun: keep the plan and the trace of every page shown (the last one
-// survives the run's end); the trace only when it is to be written, as a
-// trace of voxelmouse's 205,000 samples takes longer to write than its
-// frame to draw. Off by default.
+// castrun: from on to off, the trace of each page shown is set aside
+// (Program::keep, a copy of what the frame traced), and when capturing is
+// turned off the plan of the last page kept is drawn into `canvas` and, with
+// with_trace, its trace written, once: a run costs one plan and one trace,
+// however many frames it shows. Off by default.
 void capture_each_present(bool on, bool with_trace = true);
 void presented();
 const std::string& captured_trace();
 bool captured();
 
 // JSON pieces the programs' trace writers share.
-void json_number(std::string& out, double v);  // shortest form that reads back exactly
+// A finite number as the shortest text that reads back as the same double
+// ({fmt}'s shortest digits, laid out as printf's %.Ng lays out N digits:
+// 0.1, 1024, 1.5e-05, 1e+20); null for an infinity or a NaN.
+void json_number(std::string& out, double v);
 void json_int(std::string& out, long v);
 
-// A trace as one JSON document (docs/trace.md), written field by field into
-// a string; the commas, brackets and line breaks are its business:
+// The suite's JSON writer: a trace as one document (docs/trace.md), or the
+// page's copy of a program's controls (graphics/bindings.cpp), written field
+// by field into a string; the commas, brackets and line breaks are its
+// business:
 //
 //     Json json(out, "blockcast", trace.world != nullptr);
 //     if (!json.traced()) return;  // {"program":"blockcast","traced":false}
@@ -165,12 +187,15 @@ void json_int(std::string& out, long v);
 //     for (...) json.object().integer("column", x).point("hit", hx, hy).close();
 //     json.end();
 //
-// A name is the field's in an object and nullptr for an element of a list.
-// Names and text are written as they are: plain ASCII, nothing to escape.
+// A name is the field's in an object and nullptr for an element of a list;
+// names are written as they are (plain ASCII), text with its quotes,
+// backslashes and control bytes escaped.
 class Json {
   public:
-    // Opens the document with its "program" and "traced" fields; an untraced
-    // one is then complete.
+    // Opens a document: an object, which close() or end() closes.
+    explicit Json(std::string& out);
+    // Opens a trace with its "program" and "traced" fields; an untraced one
+    // is then complete.
     Json(std::string& out, const char* program, bool traced);
     bool traced() const { return traced_; }
 
@@ -183,7 +208,7 @@ class Json {
     // one_per_line), which the next close() ends.
     Json& object(const char* name = nullptr);
     Json& list(const char* name = nullptr, bool one_per_line = false);
-    Json& close();
+    Json& close();  // the last close() ends the document, without a line break
     // Closes whatever is open, and ends the document with a line break.
     void end();
 
@@ -198,7 +223,7 @@ class Json {
     void open(const char* name, char opening, char closing, bool one_per_line);
 
     std::string& out_;
-    bool traced_;
+    bool traced_ = true;
     std::array<Level, most_depth> levels_{};
     int depth_ = 0;
 };

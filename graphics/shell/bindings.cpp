@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "graphics/plan/plan.h"
 #include "graphics/shell/window_keys.h"
 
 namespace graphics::bindings {
@@ -337,112 +339,47 @@ const char* input_label(const Binding& b) {
     return "?";
 }
 
-namespace {
-
-// Appends to a fixed buffer; remembers whether anything was cut off.
-struct JsonOut {
-    std::span<char> out;
-    std::size_t used = 0;
-    bool cut = false;
-
-    void raw(const char* text) {
-        for (; *text != '\0'; ++text) put(*text);
-    }
-    void put(char c) {
-        if (used + 1 < out.size()) {
-            out[used++] = c;
-            out[used] = '\0';
-        } else {
-            cut = true;
-        }
-    }
-    void string(const char* text) {
-        put('"');
-        for (; *text != '\0'; ++text) {
-            const auto c = static_cast<unsigned char>(*text);
-            if (c == '"' || c == '\\') {
-                put('\\');
-                put(static_cast<char>(c));
-            } else if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                raw(escaped);
-            } else {
-                put(static_cast<char>(c));
-            }
-        }
-        put('"');
-    }
-    void number(int n) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", n);
-        raw(text);
-    }
-    void field(const char* name, const char* value, bool first = false) {
-        if (!first) put(',');
-        string(name);
-        put(':');
-        string(value);
-    }
-    void field(const char* name, int value) {
-        put(',');
-        string(name);
-        put(':');
-        number(value);
-    }
-};
-
-}  // namespace
-
 bool controls_json(const ProgramInfo& info, std::span<char> out) {
     if (out.empty()) return false;
-    out[0] = '\0';
-    JsonOut j{out};
+    std::string text;
+    plan::Json j(text);
     const Mapping m = map_controls(info.controls);
-    j.put('{');
-    j.field("name", info.name, true);
-    j.field("title", info.title);
-    j.field("start", static_cast<int>(Pad::start));
-    j.raw(",\"rows\":[");
+    j.text("name", info.name)
+        .text("title", info.title)
+        .integer("start", static_cast<int>(Pad::start));
+    j.list("rows");
     for (int row = 0; row < static_cast<int>(info.controls.size()); ++row) {
         const Control& c = info.controls[static_cast<std::size_t>(row)];
         std::array<char, 64> pad{};
         row_pad_text(m, row, pad);
-        if (row > 0) j.put(',');
-        j.put('{');
-        j.field("input", c.input, true);
-        j.field("action", c.action);
-        j.field("pad", pad.data());
-        j.put('}');
+        j.object().text("input", c.input).text("action", c.action).text("pad", pad.data()).close();
     }
-    j.raw("],\"bindings\":[");
+    j.close().list("bindings");
     for (const Binding& b : m.all()) {
-        if (&b != m.bindings.data()) j.put(',');
-        j.put('{');
-        j.string("row");
-        j.put(':');
-        j.number(b.row);
-        j.field("kind", kind_name(b.kind));
-        j.field("code", b.code);
-        j.field("label", input_label(b));
-        j.field("touch", touch_name(b.touch));
-        j.field("pad", pad_id(b.pad));
-        j.field("button", b.pad == Pad::right_stick ? -1 : static_cast<int>(b.pad));
-        j.put('}');
+        j.object()
+            .integer("row", b.row)
+            .text("kind", kind_name(b.kind))
+            .integer("code", b.code)
+            .text("label", input_label(b))
+            .text("touch", touch_name(b.touch))
+            .text("pad", pad_id(b.pad))
+            .integer("button", b.pad == Pad::right_stick ? -1 : static_cast<int>(b.pad))
+            .close();
     }
-    j.raw("],\"window\":[");
-    bool first = true;
+    j.close().list("window");
     for (const Control& c : window_controls) {
-        if (!first) j.put(',');
-        first = false;
-        j.put('{');
-        j.field("input", c.input, true);
-        j.field("action", c.action);
-        j.field("pad", window_pad_text(c));
-        j.put('}');
+        j.object()
+            .text("input", c.input)
+            .text("action", c.action)
+            .text("pad", window_pad_text(c))
+            .close();
     }
-    j.raw("]}");
-    return !j.cut;
+    j.close().close();
+    // As much as out holds, always terminated.
+    const std::size_t kept = std::min(text.size(), out.size() - 1);
+    std::memcpy(out.data(), text.data(), kept);
+    out[kept] = '\0';
+    return kept == text.size();
 }
 
 const char* window_pad_text(const Control& window_control) {

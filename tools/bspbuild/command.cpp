@@ -1,6 +1,4 @@
 // The bspbuild command: its arguments, its files and its exit status.
-#include <sys/stat.h>
-
 #include <ostream>
 
 #include "bspbuild.h"
@@ -63,15 +61,6 @@ int written(std::ostream& out, std::ostream& err, int status) {
     if (out) return status;
     err << "bspbuild: cannot write to standard output\n";
     return 1;
-}
-
-// Whether both names lead to one file, whatever the names or links on the
-// way: the same device and inode.
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 struct Arguments {
@@ -138,7 +127,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return written(out, err, 0);
     }
     // The map written over its own wall list would lose the list.
-    if (a.has_output && same_file(a.list, a.output)) {
+    if (a.has_output && common::same_file(a.list, a.output)) {
         err << "bspbuild: the output " << quoted(a.output, 200) << " is the wall list "
             << quoted(a.list, 200) << " itself: nothing written\n";
         return 2;

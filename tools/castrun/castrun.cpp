@@ -1,5 +1,7 @@
 #include "castrun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -35,7 +37,9 @@ struct Options {
     std::string png_path;
     std::string plan_path, trace_path;
     int probe = -1;
+    const char* probe_text = nullptr;  // as given: its range is the program's
     int every = graphics::plan::Settings{}.every;
+    bool every_given = false;
     bool bench = false;
     bool help = false, version = false;
 };
@@ -67,8 +71,8 @@ const OptionSpec option_table[] = {
     {"--plan", nullptr, "FILE", Kind::plan,
      "write the plan of the picture shown at the end (the world from above, its rays) to FILE"},
     {"--probe", nullptr, "COLUMN", Kind::probe,
-     "draw that column's ray in full in the plan, with its side view"},
-    {"--every", nullptr, "N", Kind::every, "draw a ray every N columns in the plan, 1..64 (8)"},
+     "with --plan: draw that column's ray in full, with its side view"},
+    {"--every", nullptr, "N", Kind::every, "with --plan: draw a ray every N columns, 1..64 (8)"},
     {"--trace", nullptr, "FILE", Kind::trace,
      "write what the rays of that picture did to FILE as JSON (docs/trace.md)"},
     {"--bench", nullptr, nullptr, Kind::bench, bench_help.c_str()},
@@ -170,10 +174,7 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
                                             : options.trace_path) = value;
                 break;
             case Kind::probe:
-                if (!parse_number(value, options.probe) || options.probe < 0) {
-                    return "--probe takes a column of the program's view, not " +
-                           common::quoted(value);
-                }
+                options.probe_text = value;
                 break;
             case Kind::every:
                 if (!parse_number(value, options.every) || options.every < 1 ||
@@ -181,6 +182,7 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
                     return "--every takes a whole number from 1 to 64, not " +
                            common::quoted(value);
                 }
+                options.every_given = true;
                 break;
             case Kind::bench:
                 options.bench = true;
@@ -195,6 +197,53 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
     }
     if (options.help || options.version) return std::nullopt;
     if (options.program.empty()) return "no program named (try --help)";
+    return std::nullopt;
+}
+
+// A file castrun reads or writes, as a message names it.
+struct NamedFile {
+    std::string path;
+    std::string named;
+};
+
+// One line when an output would be written over an input or over another
+// output (the same file, by whatever name or link); nothing otherwise. A
+// device or FIFO is written in place, one output after the other, and
+// replaces nothing.
+std::optional<std::string> overwritten(const Options& options, bool takes_map) {
+    std::vector<NamedFile> inputs, outputs;
+    if (options.script_path == "-") {
+        inputs.push_back({"/dev/stdin", "the script on standard input"});
+    } else if (!options.script_path.empty()) {
+        inputs.push_back({options.script_path, "--script " + common::quoted(options.script_path)});
+    }
+    if (options.operand && takes_map) {
+        inputs.push_back({*options.operand, "the map " + common::quoted(*options.operand)});
+    }
+    const std::pair<const char*, const std::string*> written[] = {{"--png", &options.png_path},
+                                                                  {"--plan", &options.plan_path},
+                                                                  {"--trace", &options.trace_path}};
+    for (const auto& [option, path] : written) {
+        if (!path->empty()) outputs.push_back({*path, option + (' ' + common::quoted(*path))});
+    }
+    auto replaced = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+    };
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        if (!replaced(outputs[k].path)) continue;
+        for (const NamedFile& in : inputs) {
+            if (common::same_file(outputs[k].path, in.path)) {
+                return outputs[k].named + " is the same file as " + in.named + ": nothing written";
+            }
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            if (common::same_file(outputs[k].path, outputs[j].path)) {
+                return outputs[k].named + " is the same file as " + outputs[j].named +
+                       ": nothing written";
+            }
+        }
+    }
     return std::nullopt;
 }
 
@@ -281,6 +330,10 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
             << program->name << " takes none)\n";
         return 2;
     }
+    if (auto problem = overwritten(options, program->run_with_operand != nullptr)) {
+        err << "castrun: " << *problem << '\n';
+        return 2;
+    }
     graphics::Script script;
     if (!options.script_path.empty()) {
         std::string problem;
@@ -295,10 +348,17 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
         err << "castrun: " << program->name << " draws no plan yet\n";
         return 2;
     }
-    if (options.probe >= 0 && (plan == nullptr || options.probe >= plan->columns)) {
-        err << "castrun: --probe takes a column from 0 to "
-            << (plan != nullptr ? plan->columns - 1 : 0) << " of " << program->name
-            << "'s view, not " << options.probe << '\n';
+    // --probe and --every choose what the plan draws: alone they would do nothing.
+    if ((options.probe_text != nullptr || options.every_given) && options.plan_path.empty()) {
+        err << "castrun: " << (options.probe_text != nullptr ? "--probe" : "--every")
+            << " chooses what the plan shows, so it needs --plan FILE\n";
+        return 2;
+    }
+    if (options.probe_text != nullptr && plan != nullptr &&
+        (!parse_number(options.probe_text, options.probe) || options.probe < 0 ||
+         options.probe >= plan->columns)) {
+        err << "castrun: --probe takes a column from 0 to " << plan->columns - 1 << " of "
+            << program->name << "'s view, not " << common::quoted(options.probe_text) << '\n';
         return 2;
     }
     const long frames = options.frames >= 0            ? options.frames

@@ -22,8 +22,9 @@ const std::vector<Program>& programs();
 // The whole command: parses the arguments (without the command's own name),
 // runs the program and reports. Returns the exit status: 0, or 2 for a bad
 // argument, an unknown program, a script that cannot be read or is malformed,
-// or counts beyond the limits that --help gives (nothing is run then), or 1
-// when the PNG or the output cannot be written.
+// counts beyond the limits that --help gives, or an output that is the same
+// file as an input or as another output (nothing is run or written then), or
+// 1 when the PNG or the output cannot be written.
 int run_command(const std::vector<const char*>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace castrun
