@@ -151,6 +151,7 @@ void choose_map(State& s, const char* map_path) {
         // control bytes.
         const std::string name = common::escaped(place, 40);
         if (result == common::ReadResult::read) {
+            graphics::note_file_read(place.c_str());
             // The loader has said on standard error what the map lacks.
             if (!problem.empty()) {
                 std::snprintf(

@@ -136,6 +136,13 @@ constexpr int any_typed_key = 0x200;
 // once per frame, before drawing; false costs the renderer nothing.
 bool tracing();
 
+// A program that reads a file it was not given on its command line
+// (bspcast's default map) names it here, so that castrun writes no output
+// over it; file_read() is the last one named, or "". castrun clears it
+// before each run.
+void note_file_read(const char* path);
+const char* file_read();
+
 // What a program says about itself: --help prints it, F1 shows its controls
 // over the window, and the gamepad buttons and the page's touch controls are
 // made from it. One table per program; each row is the text shown and the

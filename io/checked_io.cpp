@@ -278,8 +278,9 @@ std::string no_temporary(const std::string& path, bool replacing, int error_numb
                                   : "its folder " + quoted(folder, 200);
     struct stat info {};
     if (!replacing && ::stat(folder.c_str(), &info) != 0) {
-        return errno == ENOENT ? named + " does not exist"
-                               : named + " cannot be reached (" + cause(errno) + ")";
+        const int why = errno;
+        return why == ENOENT ? named + " does not exist"
+                             : named + " cannot be reached (" + cause(why) + ")";
     }
     if (!replacing && !S_ISDIR(info.st_mode)) return quoted(folder, 200) + " is not a folder";
     // The file is written beside itself and renamed over the old one, so its

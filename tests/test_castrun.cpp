@@ -29,6 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string contents_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 fs::path temp_file(const std::string& name, const std::string& content = "") {
     const fs::path path = fs::temp_directory_path() / ("castrun-test-" + name);
     if (!content.empty()) std::ofstream(path) << content;
@@ -284,6 +289,22 @@ TEST(Castrun, NeverWritesOverItsInputsOrOneOutputOverAnother) {
     EXPECT_EQ(r.err, "castrun: --png '" + script + "'" + same +
                          "the script on standard input: nothing written\n");
     EXPECT_EQ(contents(), before);
+    // bspcast given no map reads bigcastl.txt in the current folder: an
+    // input too, known once it has run, and then nothing is written either.
+    const std::string castle = std::string(CAST_SOURCE_DIR) + "/bspcast/bigcastl.txt";
+    const std::string castle_text = contents_of(castle);
+    fs::copy_file(castle, dir / "bigcastl.txt");
+    const fs::path saved_cwd = fs::current_path();
+    fs::current_path(dir);
+    const harness::CommandResult over_map = harness::castrun(
+        {"bspcast", "--frames", "2", "--plan", in_dir("plan.png"), "--png", "./bigcastl.txt"});
+    fs::current_path(saved_cwd);
+    EXPECT_EQ(over_map.status, 2) << over_map.err;
+    EXPECT_EQ(over_map.err,
+              "castrun: --png './bigcastl.txt' is the same file as 'bigcastl.txt', "
+              "which bspcast read: nothing written\n");
+    EXPECT_EQ(contents_of(in_dir("bigcastl.txt")), castle_text);
+    EXPECT_FALSE(fs::exists(dir / "plan.png"));
     // Other files, or devices written in place one after the other, are taken.
     EXPECT_EQ(harness::castrun({"blockcast", "--script", script, "--png", in_dir("a.png"), "--plan",
                                 in_dir("b.png"), "--trace", in_dir("c.json")})

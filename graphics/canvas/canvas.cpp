@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -435,6 +436,18 @@ void open_window(int driver, int mode, const char* title) {
     reset_canvas(size.width, size.height, driver == 9, title);
     restart_random();  // a new window starts the sequence afresh
     backend::open(title, size.width, size.height);
+}
+
+namespace {
+std::array<char, 4096> noted_file{};  // longer names are cut: no such file opens
+}  // namespace
+
+void note_file_read(const char* path) {
+    std::snprintf(noted_file.data(), noted_file.size(), "%s", path != nullptr ? path : "");
+}
+
+const char* file_read() {
+    return noted_file.data();
 }
 
 void close_window() {

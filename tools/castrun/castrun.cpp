@@ -111,7 +111,8 @@ void usage(std::ostream& out) {
         << "COUNT is 1.." << graphics::max_frames
         << " and the counts of a script add up to at most " << graphics::max_frames
         << "; X, Y and B are 0..65535.\n"
-        << "exit status: 0 done, 1 a write failed, 2 a bad argument or script (nothing is run)\n";
+        << "exit status: 0 done, 1 a write failed, 2 a bad argument or script (nothing is run)\n"
+        << "  or an output over a file the program read (nothing is written)\n";
 }
 
 template <typename T>
@@ -206,30 +207,39 @@ struct NamedFile {
     std::string named;
 };
 
-// One line when an output would be written over an input or over another
-// output (the same file, by whatever name or link); nothing otherwise. A
-// device or FIFO is written in place, one output after the other, and
-// replaces nothing.
-std::optional<std::string> overwritten(const Options& options, bool takes_map) {
-    std::vector<NamedFile> inputs, outputs;
-    if (options.script_path == "-") {
-        inputs.push_back({"/dev/stdin", "the script on standard input"});
-    } else if (!options.script_path.empty()) {
-        inputs.push_back({options.script_path, "--script " + common::quoted(options.script_path)});
-    }
-    if (options.operand && takes_map) {
-        inputs.push_back({*options.operand, "the map " + common::quoted(*options.operand)});
-    }
+// The outputs asked for, each as a message names it.
+std::vector<NamedFile> outputs_of(const Options& options) {
+    std::vector<NamedFile> outputs;
     const std::pair<const char*, const std::string*> written[] = {{"--png", &options.png_path},
                                                                   {"--plan", &options.plan_path},
                                                                   {"--trace", &options.trace_path}};
     for (const auto& [option, path] : written) {
-        if (!path->empty()) outputs.push_back({*path, option + (' ' + common::quoted(*path))});
+        if (!path->empty()) outputs.push_back({*path, option + (' ' + common::quoted(*path, 200))});
     }
-    auto replaced = [](const std::string& path) {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
-    };
+    return outputs;
+}
+
+// Whether writing path would replace a file (or make one): a device or FIFO
+// is written in place, one output after the other, and replaces nothing.
+bool replaced(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
+// One line when an output would be written over an input or over another
+// output (the same file, by whatever name or link); nothing otherwise.
+std::optional<std::string> overwritten(const Options& options, bool takes_map) {
+    std::vector<NamedFile> inputs;
+    if (options.script_path == "-") {
+        inputs.push_back({"/dev/stdin", "the script on standard input"});
+    } else if (!options.script_path.empty()) {
+        inputs.push_back(
+            {options.script_path, "--script " + common::quoted(options.script_path, 200)});
+    }
+    if (options.operand && takes_map) {
+        inputs.push_back({*options.operand, "the map " + common::quoted(*options.operand, 200)});
+    }
+    const std::vector<NamedFile> outputs = outputs_of(options);
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         if (!replaced(outputs[k].path)) continue;
         for (const NamedFile& in : inputs) {
@@ -242,6 +252,20 @@ std::optional<std::string> overwritten(const Options& options, bool takes_map) {
                 return outputs[k].named + " is the same file as " + outputs[j].named +
                        ": nothing written";
             }
+        }
+    }
+    return std::nullopt;
+}
+
+// The same for the file the program read without being named it (bspcast's
+// map when none is given), known once it has run.
+std::optional<std::string> over_file_read(const Options& options, const char* program) {
+    const std::string read = graphics::file_read();
+    if (read.empty()) return std::nullopt;
+    for (const NamedFile& out : outputs_of(options)) {
+        if (replaced(out.path) && common::same_file(out.path, read)) {
+            return out.named + " is the same file as " + common::quoted(read, 200) + ", which " +
+                   program + " read: nothing written";
         }
     }
     return std::nullopt;
@@ -381,6 +405,7 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     graphics::plan::settings = {.every = options.every, .probe = options.probe};
     graphics::plan::look(planning);
     graphics::plan::capture_each_present(planning, !options.trace_path.empty());
+    graphics::note_file_read(nullptr);
     graphics::memory::start_run(script, frames);
     graphics::memory::record_pump_times(options.bench ? &marks : nullptr);
     bool ended_by_itself = true;
@@ -398,6 +423,10 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     graphics::memory::record_pump_times(nullptr);
     graphics::plan::look(false);
     graphics::plan::capture_each_present(false);
+    if (auto problem = over_file_read(options, program->name)) {
+        err << "castrun: " << *problem << '\n';
+        return 2;
+    }
     if (planning) {
         if (int status = write_plan(options, *program, err); status != 0) return status;
     }

@@ -23,8 +23,10 @@ const std::vector<Program>& programs();
 // runs the program and reports. Returns the exit status: 0, or 2 for a bad
 // argument, an unknown program, a script that cannot be read or is malformed,
 // counts beyond the limits that --help gives, or an output that is the same
-// file as an input or as another output (nothing is run or written then), or
-// 1 when the PNG or the output cannot be written.
+// file as an input or as another output (nothing is run or written then; a
+// file the program read unnamed, bspcast's default map, is known once it
+// has run, and nothing is written), or 1 when the PNG or the output cannot
+// be written.
 int run_command(const std::vector<const char*>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace castrun
