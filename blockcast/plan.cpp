@@ -55,8 +55,7 @@ void draw_maze(Canvas& canvas, const View& view, const World& world) {
 
 // The face a ray entered, as a segment of the plan.
 void face_ends(const Trace& trace, const TracedColumn& c, Point& a, Point& b, const View& view) {
-    const TracedCell& solid =
-        trace.cells[static_cast<std::size_t>(c.first_cell + std::max(c.cell_count - 1, 0))];
+    const TracedCell& solid = trace.cells[c.first_cell + std::max(c.cell_count - 1, 0)];
     if (c.x_face) {
         a = view.at(c.hx, solid.j);
         b = view.at(c.hx, solid.j + 1);
@@ -69,7 +68,7 @@ void face_ends(const Trace& trace, const TracedColumn& c, Point& a, Point& b, co
 void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
     for (int k = 0; k < c.cell_count; ++k) {
-        const TracedCell& cell = trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+        const TracedCell& cell = trace.cells[c.first_cell + k];
         const Point a = view.at(cell.i, cell.j), b = view.at(cell.i + 1, cell.j + 1);
         canvas.frame_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                           static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
@@ -122,8 +121,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     }
     std::snprintf(line, sizeof line, "distance %.3f%s", c.dist, c.span_kept ? " (span kept)" : "");
     canvas.text(panel.label_right, wall_mid + 2, line, colour::text, 2, 2);
-    const TracedCell& solid =
-        trace.cells[static_cast<std::size_t>(c.first_cell + std::max(c.cell_count - 1, 0))];
+    const TracedCell& solid = trace.cells[c.first_cell + std::max(c.cell_count - 1, 0)];
     std::snprintf(line, sizeof line, "cell %d,%d %s face, u %d", solid.i, solid.j,
                   c.x_face ? "x" : "y", c.u);
     canvas.text(panel.label_right, wall_mid + 2 + graphics::plan::text_height + 2, line,
@@ -172,7 +170,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     canvas.label(6, 4, line, colour::text);
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f", v.pos_x, v.pos_y);
     canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
+    if (trace.cells.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -187,12 +185,12 @@ void write_trace(std::string& out) {
         .real("angle", v.view_angle)
         .real("eye_offset", v.eye_offset)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.cells.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object().integer("column", x).point("ray", c.rx, c.ry).list("cells");
         for (int k = 0; k < c.cell_count; ++k) {
-            const TracedCell& cell = trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+            const TracedCell& cell = trace.cells[c.first_cell + k];
             json.list().integer(nullptr, cell.i).integer(nullptr, cell.j).close();
         }
         json.close()
@@ -216,9 +214,7 @@ void copy_trace(const Trace& from, Trace& to) {
     to.viewer = from.viewer;
     to.frames = from.frames;
     to.column = from.column;
-    graphics::plan::copy_used(from.cells, to.cells, from.cell_count);
-    to.cell_count = from.cell_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.cells, to.cells);
     to.current = from.current;
 }
 

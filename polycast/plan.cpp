@@ -86,12 +86,12 @@ void draw(Canvas& canvas, const Settings& settings) {
         graphics::plan::view_around(0, 0, 2.6 * reach, canvas.size, settings.probe >= 0, false);
     // The room's floor and its edges as the ring gives them.
     Point corners[max_sides];
-    for (int k = 0; k < trace.edge_count; ++k) {
-        corners[k] = at(view, trace.edges[static_cast<std::size_t>(k)].a);
+    for (int k = 0; k < trace.edges.count; ++k) {
+        corners[k] = at(view, trace.edges[k].a);
     }
-    canvas.polygon(corners, trace.edge_count, room_floor);
-    for (int k = 0; k < trace.edge_count; ++k) {
-        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+    canvas.polygon(corners, trace.edges.count, room_floor);
+    for (int k = 0; k < trace.edges.count; ++k) {
+        const TracedEdge& e = trace.edges[k];
         canvas.line(at(view, e.a), at(view, e.b), edge_colour);
     }
     // The field of view and the near line.
@@ -113,8 +113,8 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     // The part of each edge the near line leaves, with the columns its wall covered.
     char line[96];
-    for (int k = 0; k < trace.edge_count; ++k) {
-        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+    for (int k = 0; k < trace.edges.count; ++k) {
+        const TracedEdge& e = trace.edges[k];
         const Point a = at(view, e.a), b = at(view, e.b);
         const Point m = {(a.x + b.x) / 2, (a.y + b.y) / 2};
         if (e.visible) {
@@ -144,7 +144,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     std::snprintf(line, sizeof line, "%d edges, near line %.2f; edge: columns", room.side_count,
                   room.near_distance);
     canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "columns cut short", colour::cut, 0, 1);
+    if (trace.columns_cut) canvas.label(6, canvas.size - 6, "columns cut short", colour::cut, 0, 1);
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -166,9 +166,9 @@ void write_trace(std::string& out) {
         .real("cy", trace.screen.cy)
         .real("focal", trace.screen.focal)
         .close();
-    json.boolean("cut", trace.cut).list("edges", true);
-    for (int k = 0; k < trace.edge_count; ++k) {
-        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+    json.boolean("cut", trace.columns_cut).list("edges", true);
+    for (int k = 0; k < trace.edges.count; ++k) {
+        const TracedEdge& e = trace.edges[k];
         json.object()
             .point("a", e.a.x, e.a.y)
             .point("b", e.b.x, e.b.y)

@@ -59,12 +59,11 @@ void draw_ray(Canvas& canvas, const View& view, const Trace& trace, int x, std::
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
     const Viewer& v = trace.viewer;
     if (c.visit_count == 0) return;
-    const TracedVisit& last =
-        trace.visits[static_cast<std::size_t>(c.first_visit + c.visit_count - 1)];
+    const TracedVisit& last = trace.visits[c.first_visit + c.visit_count - 1];
     const Point end = along(v, c.angle, last.dist);
     canvas.line(view.at(v.pos_x, v.pos_y), view.at(end.x, end.y), rgb);
     for (int k = 0; k < c.visit_count; ++k) {
-        const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+        const TracedVisit& visit = trace.visits[c.first_visit + k];
         const Point p = along(v, c.angle, visit.dist);
         if (visit.next != 0) canvas.marker(view.at(p.x, p.y), full ? 2 : 1, portal_mark);
     }
@@ -107,7 +106,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     canvas.label(6, 4, line, colour::text);
     std::snprintf(line, sizeof line, "sector %d, floor heights shown", v.current_sector);
     canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "visits cut short", colour::cut, 0, 1);
+    if (trace.visits.cut) canvas.label(6, canvas.size - 6, "visits cut short", colour::cut, 0, 1);
     if (settings.probe < 0) return;
 
     // The probe's column from the side: the floor each sector painted, and
@@ -119,7 +118,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     char details[most][40];
     int count = 0;
     for (int k = c.visit_count - 1; k >= 0 && count < most; --k) {
-        const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+        const TracedVisit& visit = trace.visits[c.first_visit + k];
         const int first = visit.floor_rows_down + 100, last = visit.clip + 100;
         std::snprintf(labels[count], sizeof labels[count], "sector %d floor", visit.sector);
         if (visit.next != 0) {
@@ -151,7 +150,7 @@ void write_trace(std::string& out) {
         .integer("angle", v.view_angle)
         .integer("sector", v.current_sector)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.visits.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object()
@@ -160,7 +159,7 @@ void write_trace(std::string& out) {
             .boolean("visits_cut", c.visits_cut)
             .list("visits");
         for (int k = 0; k < c.visit_count; ++k) {
-            const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+            const TracedVisit& visit = trace.visits[c.first_visit + k];
             json.object()
                 .integer("sector", visit.sector)
                 .integer("wall", visit.wall)
@@ -181,9 +180,7 @@ void copy_trace(const Trace& from, Trace& to) {
     to.viewer = from.viewer;
     to.frames = from.frames;
     to.column = from.column;
-    graphics::plan::copy_used(from.visits, to.visits, from.visit_count);
-    to.visit_count = from.visit_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.visits, to.visits);
     to.current = from.current;
 }
 

@@ -55,7 +55,7 @@ Point ray_end(const View& view, const Viewer& v, const TracedColumn& c) {
 }
 
 const TracedCell& cell_of_column(const Trace& trace, const TracedColumn& c, int k) {
-    return trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+    return trace.cells[c.first_cell + k];
 }
 
 void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x) {
@@ -181,7 +181,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f, level %.2f", v.pos_x, v.pos_y,
                   v.eye_level);
     canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
+    if (trace.cells.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -201,7 +201,7 @@ void write_trace(std::string& out) {
         .real("angle", v.view_angle)
         .real("eye_level", v.eye_level)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.cells.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object().integer("column", x).point("ray", c.dir_x, c.dir_y).list("cells");
@@ -232,9 +232,7 @@ void copy_trace(const Trace& from, Trace& to) {
     to.viewer = from.viewer;
     to.frames = from.frames;
     to.column = from.column;
-    graphics::plan::copy_used(from.cells, to.cells, from.cell_count);
-    to.cell_count = from.cell_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.cells, to.cells);
     to.current = from.current;
 }
 

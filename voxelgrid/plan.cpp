@@ -52,7 +52,7 @@ void draw_terrain(Canvas& canvas, const View& view, const World& w) {
 }
 
 const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
-    return trace.samples[static_cast<std::size_t>(c.first + k)];
+    return trace.samples[c.first + k];
 }
 
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
@@ -141,7 +141,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     canvas.label(6, 4, line, colour::text);
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f; dots painted rows", v.pos_x, v.pos_y);
     canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    if (trace.samples.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -156,7 +156,7 @@ void write_trace(std::string& out) {
         .real("angle", v.view_angle)
         .real("eye_level", v.eye_level)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.samples.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object().integer("column", x).point("step", c.dir_x, c.dir_y).list("samples");
@@ -183,9 +183,7 @@ void copy_trace(const Trace& from, Trace& to) {
     to.world = from.world;
     to.viewer = from.viewer;
     to.column = from.column;
-    graphics::plan::copy_used(from.samples, to.samples, from.sample_count);
-    to.sample_count = from.sample_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.samples, to.samples);
     to.current = from.current;
 }
 

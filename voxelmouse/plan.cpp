@@ -61,7 +61,7 @@ void draw_terrain(Canvas& canvas, const View& view, const World& w) {
 }
 
 const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
-    return trace.samples[static_cast<std::size_t>(c.first + k)];
+    return trace.samples[c.first + k];
 }
 
 // The probe's column from the side: each painting sample's stretch of pixel
@@ -165,7 +165,8 @@ void draw(Canvas& canvas, const Settings& settings) {
     canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
     canvas.label(6, 4 + 2 * (graphics::plan::text_height + 4), "dots: samples that painted rows",
                  colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    if (trace.columns_cut || trace.samples.cut)
+        canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
     if (probe >= 0) draw_side_view(canvas, trace, probe);
 }
 
@@ -194,7 +195,7 @@ void write_trace(std::string& out) {
         .real("far_limit", f.far_limit)
         .real("start_slope", f.start_slope)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.columns_cut || trace.samples.cut).list("columns", true);
     for (int x = 0; x < trace.columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object().integer("column", x).point("step", c.dir_x, c.dir_y).list("samples");
@@ -227,9 +228,8 @@ void copy_trace(const Trace& from, Trace& to) {
     to.frame = from.frame;
     to.columns = from.columns;
     to.column = from.column;
-    graphics::plan::copy_used(from.samples, to.samples, from.sample_count);
-    to.sample_count = from.sample_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.samples, to.samples);
+    to.columns_cut = from.columns_cut;
     to.current = from.current;
 }
 

@@ -3,7 +3,8 @@
 //
 // How a program takes part (blockcast is the example to copy):
 // - PROGRAM/trace.h: the records its render_view fills, in fixed arrays
-//   sized for the largest frame, with a mark where a list was cut short.
+//   and Lists (below) sized for the largest frame, a List marked where the
+//   frame filled it before it ended.
 //   render_view takes a Trace* that is null when nobody looks (see
 //   graphics::tracing()), and each trace point is one line beside the value
 //   it records.
@@ -139,6 +140,45 @@ struct Program {
 template <typename T, std::size_t N>
 void copy_used(const std::array<T, N>& from, std::array<T, N>& to, long used) {
     std::copy_n(from.begin(), std::clamp(used, 0L, static_cast<long>(N)), to.begin());
+}
+
+// A list a trace fills as its frame goes: room for N elements in place,
+// sized once for the largest frame, the count the frame used, and a mark
+// that the frame had more than the list holds (those were left out). All
+// zero to begin with, like the traces that hold it.
+template <typename T, std::size_t N>
+struct List {
+    static constexpr std::int32_t capacity = static_cast<std::int32_t>(N);
+
+    std::array<T, N> items{};
+    std::int32_t count = 0;
+    bool cut = false;  // an element was left out: the list was full
+
+    void clear() {
+        count = 0;
+        cut = false;
+    }
+    // Adds v at the end; a full list leaves it out, is marked cut and
+    // answers false.
+    bool push(const T& v) {
+        if (count == capacity) {
+            cut = true;
+            return false;
+        }
+        items[static_cast<std::size_t>(count++)] = v;
+        return true;
+    }
+    T& operator[](std::int32_t k) { return items[static_cast<std::size_t>(k)]; }
+    const T& operator[](std::int32_t k) const { return items[static_cast<std::size_t>(k)]; }
+    T& back() { return items[static_cast<std::size_t>(count - 1)]; }
+};
+
+// The list as far as its frame filled it, with its count and mark.
+template <typename T, std::size_t N>
+void copy_used(const List<T, N>& from, List<T, N>& to) {
+    copy_used(from.items, to.items, from.count);
+    to.count = from.count;
+    to.cut = from.cut;
 }
 
 // The plan's pixels (one plan at a time: the process runs one program).
