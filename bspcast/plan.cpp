@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <optional>
 
 #include "bspcast/bspcast.h"
 #include "bspcast/trace.h"
@@ -179,7 +178,7 @@ void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.map == nullptr) {
-        canvas.label(8, 8, "bspcast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "bspcast");
         return;
     }
     const TracedViewer& v = trace.viewer;
@@ -200,16 +199,14 @@ void draw(Canvas& canvas, const Settings& settings) {
         canvas.marker(hit, 1, colour::hit);
     }
     if (settings.probe >= 0) draw_probe(canvas, view, trace, settings.probe);
-    canvas.marker(eye, 3, colour::viewer);
-    canvas.line(eye, from_view(view, v, 0, -8 / view.scale), colour::viewer);
+    graphics::plan::viewer(canvas, eye, from_view(view, v, 0, -8 / view.scale));
 
     char line[96];
     std::snprintf(line, sizeof line, "BSP walls, %d painted", trace.order.count);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::caption(canvas, 0, line);
     std::snprintf(line, sizeof line, "1 first, a sight every %d", settings.every);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut())
-        canvas.label(6, 4 + 2 * (graphics::plan::text_height + 4), "trace cut short", colour::cut);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.cut()) graphics::plan::caption(canvas, 2, "trace cut short", colour::cut);
     if (settings.probe < 0) return;
 
     // The probe's column from the side: which rows each wall left on show.
@@ -349,27 +346,10 @@ void copy_trace(const Trace& from, Trace& to) {
     to.current = from.current;
 }
 
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the map it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static Map kept_map;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->map != nullptr) {
-        kept_map = *kept->map;
-        kept->map = &kept_map;
-    }
-}
-
 }  // namespace
 
-const graphics::plan::Program plan_program = {screen_w, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    screen_w, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, Map, &Trace::map, frame_trace, copy_trace>};
 
 }  // namespace bspcast

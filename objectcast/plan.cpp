@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "objectcast/objectcast.h"
@@ -153,7 +152,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (!trace.traced) {
-        canvas.label(8, 8, "objectcast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "objectcast");
         return;
     }
     const Viewer& v = trace.viewer;
@@ -189,20 +188,17 @@ void draw(Canvas& canvas, const Settings& settings) {
     if (settings.probe >= 0) {
         draw_probe_ray(canvas, view, trace, trace.rays[ray_of(trace, settings.probe)]);
     }
-    canvas.marker(eye, 3, colour::viewer);
     const auto h = static_cast<std::size_t>(v.heading);
-    canvas.line(
-        eye,
-        at(view, v.pos_x - trace.world.cos_table[h] * 10, v.pos_y - trace.world.sin_table[h] * 10),
-        colour::viewer);
+    graphics::plan::viewer(
+        canvas, eye,
+        at(view, v.pos_x - trace.world.cos_table[h] * 10, v.pos_y - trace.world.sin_table[h] * 10));
 
     char line[96];
-    std::snprintf(line, sizeof line, "height march: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "height march", settings.every);
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f; dots painted", v.pos_x / unit,
                   v.pos_y / unit);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.samples.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.samples.cut) graphics::plan::cut_short(canvas, "samples");
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -265,21 +261,9 @@ void copy_trace(const Trace& from, Trace& to) {
     graphics::plan::copy_used(from.samples, to.samples);
 }
 
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace,
-// which holds what it shows of the world.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-}
-
 }  // namespace
 
-const graphics::plan::Program plan_program = {view_columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {view_columns, draw, write_trace,
+                                              graphics::plan::keep<Trace, frame_trace, copy_trace>};
 
 }  // namespace objectcast

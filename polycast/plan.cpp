@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "polycast/polycast.h"
@@ -77,7 +76,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (!trace.traced) {
-        canvas.label(8, 8, "polycast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "polycast");
         return;
     }
     const Room& room = trace.room;
@@ -137,14 +136,12 @@ void draw(Canvas& canvas, const Settings& settings) {
             graphics::plan::probe_ray(canvas, eye, hit);
         }
     }
-    canvas.marker(eye, 3, colour::viewer);
-    std::snprintf(line, sizeof line, "clipped polygon room: a ray every %d columns",
-                  settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::viewer(canvas, eye);
+    graphics::plan::rays_caption(canvas, "clipped polygon room", settings.every);
     std::snprintf(line, sizeof line, "%d edges, near line %.2f; edge: columns", room.side_count,
                   room.near_distance);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.columns_cut) canvas.label(6, canvas.size - 6, "columns cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.columns_cut) graphics::plan::cut_short(canvas, "columns");
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -209,21 +206,9 @@ void copy_trace(const Trace& from, Trace& to) {
     to = from;
 }
 
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace,
-// which holds what it shows of the world.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-}
-
 }  // namespace
 
-const graphics::plan::Program plan_program = {view_width, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {view_width, draw, write_trace,
+                                              graphics::plan::keep<Trace, frame_trace, copy_trace>};
 
 }  // namespace polycast

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "sectorcast/sectorcast.h"
@@ -73,7 +72,7 @@ void draw_ray(Canvas& canvas, const View& view, const Trace& trace, int x, std::
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.world == nullptr) {
-        canvas.label(8, 8, "sectorcast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "sectorcast");
         return;
     }
     const World& world = *trace.world;
@@ -100,13 +99,12 @@ void draw(Canvas& canvas, const Settings& settings) {
         draw_ray(canvas, view, trace, x, colour::ray, false);
     if (settings.probe >= 0) draw_ray(canvas, view, trace, settings.probe, colour::probe, true);
     const Point eye = view.at(v.pos_x, v.pos_y);
-    canvas.marker(eye, 3, colour::viewer);
+    graphics::plan::viewer(canvas, eye);
     char line[96];
-    std::snprintf(line, sizeof line, "portal walk: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "portal walk", settings.every);
     std::snprintf(line, sizeof line, "sector %d, floor heights shown", v.current_sector);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.visits.cut) canvas.label(6, canvas.size - 6, "visits cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.visits.cut) graphics::plan::cut_short(canvas, "visits");
     if (settings.probe < 0) return;
 
     // The probe's column from the side: the floor each sector painted, and
@@ -184,27 +182,10 @@ void copy_trace(const Trace& from, Trace& to) {
     to.current = from.current;
 }
 
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the world it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static World kept_world;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->world != nullptr) {
-        kept_world = *kept->world;
-        kept->world = &kept_world;
-    }
-}
-
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    columns, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
 
 }  // namespace sectorcast

@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "voxelcave/trace.h"
@@ -151,7 +150,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.world == nullptr) {
-        canvas.label(8, 8, "voxelcave: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "voxelcave");
         return;
     }
     const Viewer& v = trace.viewer;
@@ -170,18 +169,16 @@ void draw(Canvas& canvas, const Settings& settings) {
         if (c.closed) canvas.marker(ray_end(view, v, c), 1, colour::hit);
     }
     if (settings.probe >= 0) draw_probe_ray(canvas, view, trace, settings.probe);
-    canvas.marker(eye, 3, colour::viewer);
-    canvas.line(eye,
-                view.at(v.pos_x + 3 * std::cos(v.view_angle), v.pos_y + 3 * std::sin(v.view_angle)),
-                colour::viewer);
+    graphics::plan::viewer(
+        canvas, eye,
+        view.at(v.pos_x + 3 * std::cos(v.view_angle), v.pos_y + 3 * std::sin(v.view_angle)));
 
     char line[96];
-    std::snprintf(line, sizeof line, "cell walk: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "cell walk", settings.every);
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f, level %.2f", v.pos_x, v.pos_y,
                   v.eye_level);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cells.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.cells.cut) graphics::plan::cut_short(canvas, "cells");
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -236,27 +233,10 @@ void copy_trace(const Trace& from, Trace& to) {
     to.current = from.current;
 }
 
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the world it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static World kept_world;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->world != nullptr) {
-        kept_world = *kept->world;
-        kept->world = &kept_world;
-    }
-}
-
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    columns, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
 
 }  // namespace voxelcave

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace graphics::plan {
@@ -90,6 +91,62 @@ View view_around(double x, double y, double across, int size, bool probing, bool
 // to where the ray ended, that end marked. What the ray passed on the way
 // (cells, portals, samples) is the program's to draw.
 void probe_ray(Canvas& canvas, Point eye, Point end);
+
+// The furniture every plan has, drawn alike in all of them.
+// The plan of a program that has traced no frame yet: "PROGRAM: no frame
+// traced yet".
+void untraced(Canvas& canvas, const char* program);
+// Line `line` of the caption at the plan's top left, 0 first: the first in
+// the text's colour, the others dimmer, or in rgb.
+void caption(Canvas& canvas, int line, const char* text);
+void caption(Canvas& canvas, int line, const char* text, std::uint32_t rgb);
+// The caption's first line of a plan that draws a ray every few columns:
+// "TECHNIQUE: a ray every N columns".
+void rays_caption(Canvas& canvas, const char* technique, int every);
+// The note at the plan's foot that a list of the trace was full before the
+// frame ended: "WHAT cut short".
+void cut_short(Canvas& canvas, const char* what);
+// The viewer: a marker at the eye, and with `ahead` a line to it, the way
+// the viewer looks.
+void viewer(Canvas& canvas, Point eye);
+void viewer(Canvas& canvas, Point eye, Point ahead);
+
+// Program::keep for a trace that holds what its plan shows of the world:
+// the page on show is set aside by copy (the program's copy of its trace,
+// lists as far as the frame filled them), and with restore made the live
+// trace again.
+template <typename Trace, Trace& (*live)(), void (*copy)(const Trace&, Trace&)>
+void keep(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    if (restore) {
+        if (kept) copy(*kept, live());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy(live(), *kept);
+}
+
+// The same for a trace that points at the world it was traced in (its
+// member `world`), which the run may change or free before it ends: the
+// world is set aside too.
+template <typename Trace, typename World, const World* Trace::*world, Trace& (*live)(),
+          void (*copy)(const Trace&, Trace&)>
+void keep_with_world(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    static World kept_world;
+    if (restore) {
+        if (kept) copy(*kept, live());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy(live(), *kept);
+    if ((*kept).*world != nullptr) {
+        kept_world = *((*kept).*world);
+        (*kept).*world = &kept_world;
+    }
+}
 
 // The panel of the probe's side view at the plan's right edge, cleared, and
 // where a column of `rows` rows is drawn in it: for a side view of a layout
