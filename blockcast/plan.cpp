@@ -147,18 +147,14 @@ void draw(Canvas& canvas, const Settings& settings) {
 
     const Point eye = view.at(v.pos_x, v.pos_y);
     // The field of view: the outer rays, drawn past the plan's edge.
-    for (const int x : {0, columns - 1}) {
+    const auto far = [&](const TracedColumn& c) {
+        return view.at(v.pos_x + c.rx * 40, v.pos_y + c.ry * 40);
+    };
+    graphics::plan::field_of_view(canvas, eye, far(trace.column.front()), far(trace.column.back()));
+    graphics::plan::ray_fan(canvas, eye, columns, settings.every, [&](int x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        canvas.line(eye, view.at(v.pos_x + c.rx * 40, v.pos_y + c.ry * 40), colour::field);
-    }
-    for (int x = 0; x < columns; x += settings.every) {
-        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        canvas.line(eye, view.at(c.hx, c.hy), colour::ray);
-    }
-    for (int x = 0; x < columns; x += settings.every) {
-        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        canvas.marker(view.at(c.hx, c.hy), 1, colour::hit);
-    }
+        return graphics::plan::RayEnd{true, view.at(c.hx, c.hy), true};
+    });
     if (settings.probe >= 0) draw_probe_ray(canvas, view, trace, settings.probe);
     graphics::plan::viewer(
         canvas, eye, view.at(v.pos_x + std::cos(v.view_angle), v.pos_y + std::sin(v.view_angle)));

@@ -187,8 +187,8 @@ void draw(Canvas& canvas, const Settings& settings) {
     draw_walls(canvas, view, trace);
 
     const Point eye = from_view(view, v, 0, 0);
-    for (const double side : {-600.0, 600.0})
-        canvas.line(eye, from_view(view, v, side, -600), colour::field);
+    graphics::plan::field_of_view(canvas, eye, from_view(view, v, -600, -600),
+                                  from_view(view, v, 600, -600));
     const auto shown = walls_on_show(trace);
     for (int x = 0; x < screen_w; x += settings.every) {
         const int w = shown[static_cast<std::size_t>(x)];

@@ -161,10 +161,10 @@ void draw(Canvas& canvas, const Settings& settings) {
     draw_cells(canvas, view, trace.world);
     const Point eye = at(view, v.pos_x, v.pos_y);
     // The field of view: the outer rays, drawn past the plan's edge.
-    for (const int r : {0, trace.rays.count - 1}) {
-        const TracedRay& ray = trace.rays[r];
-        canvas.line(eye, at(view, v.pos_x - 400 * ray.dx, v.pos_y - 400 * ray.dy), colour::field);
-    }
+    const auto far = [&](const TracedRay& ray) {
+        return at(view, v.pos_x - 400 * ray.dx, v.pos_y - 400 * ray.dy);
+    };
+    graphics::plan::field_of_view(canvas, eye, far(trace.rays[0]), far(trace.rays.back()));
     // A ray every `every` columns, through its samples to where it stopped.
     int shown = -1;
     for (int x = 0; x < view_columns; x += settings.every) {

@@ -96,20 +96,15 @@ void draw(Canvas& canvas, const Settings& settings) {
     // The field of view and the near line.
     const Point eye = view.at(0, 0);
     const double far = 4 * reach;
-    canvas.line(eye, view.at(-far, far), colour::field);
-    canvas.line(eye, view.at(far, far), colour::field);
+    graphics::plan::field_of_view(canvas, eye, view.at(-far, far), view.at(far, far));
     canvas.line(view.at(-far, room.near_distance), view.at(far, room.near_distance), colour::field);
     // A cast column every `every` columns, to the wall it met.
     const int width = std::min(trace.screen.max_x + 1, Trace::max_columns);
-    for (int x = 0; x < width; x += settings.every) {
+    graphics::plan::ray_fan(canvas, eye, width, settings.every, [&](int x) {
         const int c = cast_column_from(trace, x, x + settings.every);
-        if (c < 0) continue;
-        canvas.line(eye, at(view, ray_end(trace, c)), colour::ray);
-    }
-    for (int x = 0; x < width; x += settings.every) {
-        const int c = cast_column_from(trace, x, x + settings.every);
-        if (c >= 0) canvas.marker(at(view, ray_end(trace, c)), 1, colour::hit);
-    }
+        if (c < 0) return graphics::plan::RayEnd{};
+        return graphics::plan::RayEnd{true, at(view, ray_end(trace, c)), true};
+    });
     // The part of each edge the near line leaves, with the columns its wall covered.
     char line[96];
     for (int k = 0; k < trace.edges.count; ++k) {

@@ -57,27 +57,22 @@ void draw(Canvas& canvas, const Settings& settings) {
     const Viewer& v = trace.viewer;
     const View view = whole_view(world, v, canvas.size, settings.probe >= 0);
     const Point eye = view.at(v.pos_x, v.pos_y);
-    for (const int x : {0, columns - 1}) {
-        const Point d = direction(trace.column[static_cast<std::size_t>(x)].angle);
-        canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::field);
-    }
+    const auto far = [&](int angle) {
+        const Point d = direction(angle);
+        return view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000);
+    };
+    graphics::plan::field_of_view(canvas, eye, far(trace.column.front().angle),
+                                  far(trace.column.back().angle));
     for (const Segment& s : world.wall_segments) {
         canvas.line(view.at(s.x1, s.y1), view.at(s.x2, s.y2),
                     texture_colours[static_cast<std::size_t>(s.texture)]);
     }
-    for (int x = 0; x < columns; x += settings.every) {
+    graphics::plan::ray_fan(canvas, eye, columns, settings.every, [&](int x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        if (c.segment < 0) {  // met nothing: the ray runs off the plan
-            const Point d = direction(c.angle);
-            canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::ray);
-            continue;
-        }
-        canvas.line(eye, view.at(c.hx, c.hy), colour::ray);
-    }
-    for (int x = 0; x < columns; x += settings.every) {
-        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        if (c.segment >= 0) canvas.marker(view.at(c.hx, c.hy), 1, colour::hit);
-    }
+        if (c.segment < 0)  // met nothing: the ray runs off the plan
+            return graphics::plan::RayEnd{true, far(c.angle), false};
+        return graphics::plan::RayEnd{true, view.at(c.hx, c.hy), true};
+    });
     char line[96];
     if (settings.probe >= 0) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];

@@ -158,16 +158,14 @@ void draw(Canvas& canvas, const Settings& settings) {
                                                   canvas.size, settings.probe >= 0, true);
     draw_cells(canvas, view, *trace.world);
     const Point eye = view.at(v.pos_x, v.pos_y);
-    for (const int x : {0, columns - 1}) {
+    const auto far = [&](const TracedColumn& c) {
+        return view.at(v.pos_x + c.dir_x * 100, v.pos_y + c.dir_y * 100);
+    };
+    graphics::plan::field_of_view(canvas, eye, far(trace.column.front()), far(trace.column.back()));
+    graphics::plan::ray_fan(canvas, eye, columns, settings.every, [&](int x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        canvas.line(eye, view.at(v.pos_x + c.dir_x * 100, v.pos_y + c.dir_y * 100), colour::field);
-    }
-    for (int x = 0; x < columns; x += settings.every)
-        canvas.line(eye, ray_end(view, v, trace.column[static_cast<std::size_t>(x)]), colour::ray);
-    for (int x = 0; x < columns; x += settings.every) {
-        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        if (c.closed) canvas.marker(ray_end(view, v, c), 1, colour::hit);
-    }
+        return graphics::plan::RayEnd{true, ray_end(view, v, c), c.closed};
+    });
     if (settings.probe >= 0) draw_probe_ray(canvas, view, trace, settings.probe);
     graphics::plan::viewer(
         canvas, eye,

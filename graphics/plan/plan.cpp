@@ -227,6 +227,11 @@ void viewer(Canvas& canvas, Point eye) {
     canvas.marker(eye, 3, colour::viewer);
 }
 
+void field_of_view(Canvas& canvas, Point eye, Point left, Point right) {
+    canvas.line(eye, left, colour::field);
+    canvas.line(eye, right, colour::field);
+}
+
 void viewer(Canvas& canvas, Point eye, Point ahead) {
     canvas.marker(eye, 3, colour::viewer);
     canvas.line(eye, ahead, colour::viewer);

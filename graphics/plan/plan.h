@@ -110,6 +110,15 @@ void cut_short(Canvas& canvas, const char* what);
 // the viewer looks.
 void viewer(Canvas& canvas, Point eye);
 void viewer(Canvas& canvas, Point eye, Point ahead);
+// The field of view: its outer rays from the eye to the points given.
+void field_of_view(Canvas& canvas, Point eye, Point left, Point right);
+// Where a column's ray ends on the plan, for ray_fan: whether it is drawn,
+// and whether it met something there (marked) or ran on.
+struct RayEnd {
+    bool drawn = false;
+    Point at;
+    bool met = false;
+};
 
 // Program::keep for a trace that holds what its plan shows of the world:
 // the page on show is set aside by copy (the program's copy of its trace,
@@ -228,6 +237,7 @@ struct List {
     T& operator[](std::int32_t k) { return items[static_cast<std::size_t>(k)]; }
     const T& operator[](std::int32_t k) const { return items[static_cast<std::size_t>(k)]; }
     T& back() { return items[static_cast<std::size_t>(count - 1)]; }
+    const T& back() const { return items[static_cast<std::size_t>(count - 1)]; }
 };
 
 // The list as far as its frame filled it, with its count and mark.
@@ -335,6 +345,21 @@ constexpr std::uint32_t background = 0x101018, grid = 0x262633, text = 0xE8E8E8,
                         dim_text = 0xA0A0A8, viewer = 0xFFFFFF, field = 0x707080, ray = 0xE0C040,
                         hit = 0xFF6040, probe = 0x40E0FF, probe_step = 0x2090B0, ceiling = 0x3040A0,
                         floor = 0x505050, cut = 0xFF2020;
+}
+
+// The rays of every `every`th of `columns` columns, from the eye to where
+// each ends (end(x), a RayEnd), and over them a marker where each met
+// something.
+template <typename End>
+void ray_fan(Canvas& canvas, Point eye, int columns, int every, End end) {
+    for (int x = 0; x < columns; x += every) {
+        const RayEnd e = end(x);
+        if (e.drawn) canvas.line(eye, e.at, colour::ray);
+    }
+    for (int x = 0; x < columns; x += every) {
+        const RayEnd e = end(x);
+        if (e.drawn && e.met) canvas.marker(e.at, 1, colour::hit);
+    }
 }
 
 }  // namespace graphics::plan
