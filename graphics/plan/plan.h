@@ -3,16 +3,19 @@
 //
 // How a program takes part (blockcast is the example to copy):
 // - PROGRAM/trace.h: the records its render_view fills, in fixed arrays
-//   and Lists (below) sized for the largest frame, a List marked where the
-//   frame filled it before it ended.
+//   and Lists (below) sized for the largest frame, a List marked cut when
+//   the frame had more than it holds.
 //   render_view takes a Trace* that is null when nobody looks (see
 //   graphics::tracing()), and each trace point is one line beside the value
 //   it records.
 // - PROGRAM/plan.cpp: draws the plan into a plan::Canvas from the world and
-//   the trace, and writes the trace as JSON with Json below (docs/trace.md).
+//   the trace, with the furniture every plan shares (untraced, caption,
+//   ray_fan, viewer, cut_short below), and writes the trace as JSON with
+//   Json below (docs/trace.md).
 // - PROGRAM/plan.cpp also keeps a copy of the trace, and of the world it
 //   was traced in, for castrun, which draws the plan and writes the trace of
-//   the last page shown once the run is over (keep below).
+//   the last page shown once the run is over (keep or keep_with_world below,
+//   given its copy_trace).
 // - its ProgramInfo names them in `.plan`, so that castrun and the window
 //   find the plan without knowing the program.
 //
