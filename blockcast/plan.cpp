@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "blockcast/blockcast.h"
 #include "blockcast/trace.h"
@@ -55,8 +54,7 @@ void draw_maze(Canvas& canvas, const View& view, const World& world) {
 
 // The face a ray entered, as a segment of the plan.
 void face_ends(const Trace& trace, const TracedColumn& c, Point& a, Point& b, const View& view) {
-    const TracedCell& solid =
-        trace.cells[static_cast<std::size_t>(c.first_cell + std::max(c.cell_count - 1, 0))];
+    const TracedCell& solid = trace.cells[c.first_cell + std::max(c.cell_count - 1, 0)];
     if (c.x_face) {
         a = view.at(c.hx, solid.j);
         b = view.at(c.hx, solid.j + 1);
@@ -69,7 +67,7 @@ void face_ends(const Trace& trace, const TracedColumn& c, Point& a, Point& b, co
 void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
     for (int k = 0; k < c.cell_count; ++k) {
-        const TracedCell& cell = trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+        const TracedCell& cell = trace.cells[c.first_cell + k];
         const Point a = view.at(cell.i, cell.j), b = view.at(cell.i + 1, cell.j + 1);
         canvas.frame_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                           static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
@@ -122,8 +120,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     }
     std::snprintf(line, sizeof line, "distance %.3f%s", c.dist, c.span_kept ? " (span kept)" : "");
     canvas.text(panel.label_right, wall_mid + 2, line, colour::text, 2, 2);
-    const TracedCell& solid =
-        trace.cells[static_cast<std::size_t>(c.first_cell + std::max(c.cell_count - 1, 0))];
+    const TracedCell& solid = trace.cells[c.first_cell + std::max(c.cell_count - 1, 0)];
     std::snprintf(line, sizeof line, "cell %d,%d %s face, u %d", solid.i, solid.j,
                   c.x_face ? "x" : "y", c.u);
     canvas.text(panel.label_right, wall_mid + 2 + graphics::plan::text_height + 2, line,
@@ -140,7 +137,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.world == nullptr) {
-        canvas.label(8, 8, "blockcast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "blockcast");
         return;
     }
     const Viewer& v = trace.viewer;
@@ -150,29 +147,23 @@ void draw(Canvas& canvas, const Settings& settings) {
 
     const Point eye = view.at(v.pos_x, v.pos_y);
     // The field of view: the outer rays, drawn past the plan's edge.
-    for (const int x : {0, columns - 1}) {
+    const auto far = [&](const TracedColumn& c) {
+        return view.at(v.pos_x + c.rx * 40, v.pos_y + c.ry * 40);
+    };
+    graphics::plan::field_of_view(canvas, eye, far(trace.column.front()), far(trace.column.back()));
+    graphics::plan::ray_fan(canvas, eye, columns, settings.every, [&](int x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        canvas.line(eye, view.at(v.pos_x + c.rx * 40, v.pos_y + c.ry * 40), colour::field);
-    }
-    for (int x = 0; x < columns; x += settings.every) {
-        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        canvas.line(eye, view.at(c.hx, c.hy), colour::ray);
-    }
-    for (int x = 0; x < columns; x += settings.every) {
-        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        canvas.marker(view.at(c.hx, c.hy), 1, colour::hit);
-    }
+        return graphics::plan::RayEnd{true, view.at(c.hx, c.hy), true};
+    });
     if (settings.probe >= 0) draw_probe_ray(canvas, view, trace, settings.probe);
-    canvas.marker(eye, 3, colour::viewer);
-    canvas.line(eye, view.at(v.pos_x + std::cos(v.view_angle), v.pos_y + std::sin(v.view_angle)),
-                colour::viewer);
+    graphics::plan::viewer(
+        canvas, eye, view.at(v.pos_x + std::cos(v.view_angle), v.pos_y + std::sin(v.view_angle)));
 
     char line[96];
-    std::snprintf(line, sizeof line, "grid walk: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "grid walk", settings.every);
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f", v.pos_x, v.pos_y);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.cells.cut) graphics::plan::cut_short(canvas, "cells");
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -187,12 +178,12 @@ void write_trace(std::string& out) {
         .real("angle", v.view_angle)
         .real("eye_offset", v.eye_offset)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.cells.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object().integer("column", x).point("ray", c.rx, c.ry).list("cells");
         for (int k = 0; k < c.cell_count; ++k) {
-            const TracedCell& cell = trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+            const TracedCell& cell = trace.cells[c.first_cell + k];
             json.list().integer(nullptr, cell.i).integer(nullptr, cell.j).close();
         }
         json.close()
@@ -216,33 +207,14 @@ void copy_trace(const Trace& from, Trace& to) {
     to.viewer = from.viewer;
     to.frames = from.frames;
     to.column = from.column;
-    graphics::plan::copy_used(from.cells, to.cells, from.cell_count);
-    to.cell_count = from.cell_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.cells, to.cells);
     to.current = from.current;
-}
-
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the world it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static World kept_world;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->world != nullptr) {
-        kept_world = *kept->world;
-        kept->world = &kept_world;
-    }
 }
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    columns, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
 
 }  // namespace blockcast

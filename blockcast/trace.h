@@ -38,31 +38,26 @@ struct Trace {
     Viewer viewer;                 // the viewer that frame was drawn for
     long frames = 0;               // frames traced since start-up
     std::array<TracedColumn, columns> column{};
-    std::array<TracedCell, max_cells> cells{};
-    std::int32_t cell_count = 0;
-    bool cut = false;  // some ray's cells were left out
-    int current = 0;   // the column being traced
+    graphics::plan::List<TracedCell, max_cells> cells;  // cut: some ray's cells were left out
+    int current = 0;                                    // the column being traced
 
     // The trace points, one line each in the renderer.
     void start(const World& w, const Viewer& v) {
         world = &w;
         viewer = v;
         ++frames;
-        cell_count = 0;
-        cut = false;
+        cells.clear();
     }
     void ray(int x, double rx, double ry) {
         current = x;
-        column[static_cast<std::size_t>(x)] = {.rx = rx, .ry = ry, .first_cell = cell_count};
+        column[static_cast<std::size_t>(x)] = {.rx = rx, .ry = ry, .first_cell = cells.count};
     }
     void step(int i, int j) {
         TracedColumn& c = column[static_cast<std::size_t>(current)];
-        if (cell_count == max_cells) {
-            c.cells_cut = cut = true;
+        if (!cells.push({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)})) {
+            c.cells_cut = true;
             return;
         }
-        cells[static_cast<std::size_t>(cell_count++)] = {static_cast<std::uint8_t>(i),
-                                                         static_cast<std::uint8_t>(j)};
         ++c.cell_count;
     }
     void face(bool x) { column[static_cast<std::size_t>(current)].x_face = x; }

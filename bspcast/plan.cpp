@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <optional>
 
 #include "bspcast/bspcast.h"
 #include "bspcast/trace.h"
@@ -60,8 +59,8 @@ bool sight(const TracedWall& w, int x, double& vx, double& vy) {
 std::array<std::int16_t, screen_w> walls_on_show(const Trace& trace) {
     std::array<std::int16_t, screen_w> shown;
     shown.fill(-1);
-    for (int k = 0; k < trace.paint_count; ++k) {
-        const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+    for (int k = 0; k < trace.paints.count; ++k) {
+        const TracedPaint& p = trace.paints[k];
         shown[static_cast<std::size_t>(p.column)] = p.wall;
     }
     return shown;
@@ -98,8 +97,8 @@ void draw_partitions(Canvas& canvas, const View& view, const Trace& trace) {
     std::array<std::int8_t, max_walls + 1> level;
     level.fill(-1);
     if (map.root > 0 && map.root <= max_walls) level[static_cast<std::size_t>(map.root)] = 0;
-    for (int k = 0; k < trace.node_count; ++k) {
-        const TracedNode& n = trace.nodes[static_cast<std::size_t>(k)];
+    for (int k = 0; k < trace.nodes.count; ++k) {
+        const TracedNode& n = trace.nodes[k];
         const int depth = level[static_cast<std::size_t>(n.node)];
         if (depth < 0) continue;
         const BspNode& node = map.nodes[static_cast<std::size_t>(n.node)];
@@ -126,21 +125,19 @@ void draw_walls(Canvas& canvas, const View& view, const Trace& trace) {
         canvas.line(view.at(wall.x1, wall.y1), view.at(wall.x2, wall.y2), unseen_wall);
     }
     // The part of each wall painted, in the order painted, numbered from 1.
-    for (int k = 0; k < trace.drawn; ++k) {
-        const TracedWall& w =
-            trace.walls[static_cast<std::size_t>(trace.order[static_cast<std::size_t>(k)])];
+    for (int k = 0; k < trace.order.count; ++k) {
+        const TracedWall& w = trace.walls[static_cast<std::size_t>(trace.order[k])];
         canvas.line(from_view(view, v, w.xa, w.ya), from_view(view, v, w.xb, w.yb),
-                    order_colour(k, trace.drawn));
+                    order_colour(k, trace.order.count));
     }
-    for (int k = 0; k < trace.drawn; ++k) {
-        const TracedWall& w =
-            trace.walls[static_cast<std::size_t>(trace.order[static_cast<std::size_t>(k)])];
+    for (int k = 0; k < trace.order.count; ++k) {
+        const TracedWall& w = trace.walls[static_cast<std::size_t>(trace.order[k])];
         if (w.first_column < 0) continue;
         const Point middle = from_view(view, v, (w.xa + w.xb) / 2, (w.ya + w.yb) / 2);
         char number[8];
         std::snprintf(number, sizeof number, "%d", k + 1);
         canvas.text(static_cast<int>(middle.x), static_cast<int>(middle.y), number,
-                    order_colour(k, trace.drawn), 1, 2);
+                    order_colour(k, trace.order.count), 1, 2);
     }
 }
 
@@ -152,8 +149,8 @@ void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
     const Point eye = from_view(view, v, 0, 0);
     canvas.line(eye, from_view(view, v, 600 * m, -600), colour::probe);
     int listed = 0;
-    for (int k = 0; k < trace.paint_count; ++k) {
-        const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+    for (int k = 0; k < trace.paints.count; ++k) {
+        const TracedPaint& p = trace.paints[k];
         if (p.column != x) continue;
         const TracedWall& w = trace.walls[static_cast<std::size_t>(p.wall)];
         // The wall whole, after the near and far cuts, and as projected.
@@ -181,7 +178,7 @@ void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.map == nullptr) {
-        canvas.label(8, 8, "bspcast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "bspcast");
         return;
     }
     const TracedViewer& v = trace.viewer;
@@ -190,8 +187,8 @@ void draw(Canvas& canvas, const Settings& settings) {
     draw_walls(canvas, view, trace);
 
     const Point eye = from_view(view, v, 0, 0);
-    for (const double side : {-600.0, 600.0})
-        canvas.line(eye, from_view(view, v, side, -600), colour::field);
+    graphics::plan::field_of_view(canvas, eye, from_view(view, v, -600, -600),
+                                  from_view(view, v, 600, -600));
     const auto shown = walls_on_show(trace);
     for (int x = 0; x < screen_w; x += settings.every) {
         const int w = shown[static_cast<std::size_t>(x)];
@@ -202,23 +199,21 @@ void draw(Canvas& canvas, const Settings& settings) {
         canvas.marker(hit, 1, colour::hit);
     }
     if (settings.probe >= 0) draw_probe(canvas, view, trace, settings.probe);
-    canvas.marker(eye, 3, colour::viewer);
-    canvas.line(eye, from_view(view, v, 0, -8 / view.scale), colour::viewer);
+    graphics::plan::viewer(canvas, eye, from_view(view, v, 0, -8 / view.scale));
 
     char line[96];
-    std::snprintf(line, sizeof line, "BSP walls, %d painted", trace.drawn);
-    canvas.label(6, 4, line, colour::text);
+    std::snprintf(line, sizeof line, "BSP walls, %d painted", trace.order.count);
+    graphics::plan::caption(canvas, 0, line);
     std::snprintf(line, sizeof line, "1 first, a sight every %d", settings.every);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut)
-        canvas.label(6, 4 + 2 * (graphics::plan::text_height + 4), "trace cut short", colour::cut);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.cut()) graphics::plan::caption(canvas, 2, "trace cut short", colour::cut);
     if (settings.probe < 0) return;
 
     // The probe's column from the side: which rows each wall left on show.
     std::array<std::int16_t, view_rows> owner;
     owner.fill(-1);
-    for (int k = 0; k < trace.paint_count; ++k) {
-        const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+    for (int k = 0; k < trace.paints.count; ++k) {
+        const TracedPaint& p = trace.paints[k];
         if (p.column != settings.probe) continue;
         for (int row = std::max<int>(p.first_row, 0);
              row <= std::min<int>(p.last_row, view_rows - 1); ++row)
@@ -242,7 +237,7 @@ void draw(Canvas& canvas, const Settings& settings) {
             } else {
                 std::snprintf(details[count], sizeof details[count], "edge on");
             }
-            stretches[count] = {row, end, order_colour(tw.order, trace.drawn), labels[count],
+            stretches[count] = {row, end, order_colour(tw.order, trace.order.count), labels[count],
                                 details[count]};
             ++count;
         }
@@ -308,17 +303,17 @@ void write_trace(std::string& out) {
         .integer("angle", v.view_angle)
         .real("eye_z", v.eye_z)
         .close();
-    json.boolean("cut", trace.cut).list("walls", true);
+    json.boolean("cut", trace.cut()).list("walls", true);
     for (int w = 0; w < trace.wall_count; ++w) {
         write_wall(json, trace.walls[static_cast<std::size_t>(w)], w);
     }
     json.close().list("order");
-    for (int k = 0; k < trace.drawn; ++k) {
-        json.integer(nullptr, trace.order[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < trace.order.count; ++k) {
+        json.integer(nullptr, trace.order[k]);
     }
     json.close().list("nodes");
-    for (int k = 0; k < trace.node_count; ++k) {
-        const TracedNode& n = trace.nodes[static_cast<std::size_t>(k)];
+    for (int k = 0; k < trace.nodes.count; ++k) {
+        const TracedNode& n = trace.nodes[k];
         json.object()
             .integer("node", n.node)
             .integer("wall", n.wall)
@@ -326,8 +321,8 @@ void write_trace(std::string& out) {
             .close();
     }
     json.close().list("paints", true);
-    for (int k = 0; k < trace.paint_count; ++k) {
-        const TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+    for (int k = 0; k < trace.paints.count; ++k) {
+        const TracedPaint& p = trace.paints[k];
         json.list()
             .integer(nullptr, p.column)
             .integer(nullptr, p.wall)
@@ -345,37 +340,16 @@ void copy_trace(const Trace& from, Trace& to) {
     to.frames = from.frames;
     to.wall_count = from.wall_count;
     to.walls = from.walls;
-    to.order = from.order;
-    to.drawn = from.drawn;
-    to.nodes = from.nodes;
-    to.node_count = from.node_count;
-    graphics::plan::copy_used(from.paints, to.paints, from.paint_count);
-    to.paint_count = from.paint_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.order, to.order);
+    graphics::plan::copy_used(from.nodes, to.nodes);
+    graphics::plan::copy_used(from.paints, to.paints);
     to.current = from.current;
-}
-
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the map it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static Map kept_map;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->map != nullptr) {
-        kept_map = *kept->map;
-        kept->map = &kept_map;
-    }
 }
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {screen_w, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    screen_w, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, Map, &Trace::map, frame_trace, copy_trace>};
 
 }  // namespace bspcast

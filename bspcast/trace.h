@@ -70,14 +70,13 @@ struct Trace {
     long frames = 0;
     std::int16_t wall_count = 0;
     std::array<TracedWall, max_walls> walls{};
-    std::array<std::int16_t, max_walls> order{};  // the walls in drawing order
-    std::int16_t drawn = 0;
-    std::array<TracedNode, max_walls> nodes{};  // the nodes in the order visited
-    std::int16_t node_count = 0;
-    std::array<TracedPaint, max_paints> paints{};  // in the order painted
-    std::int32_t paint_count = 0;
-    bool cut = false;  // some node or paint was left out (a list was full)
-    int current = 0;   // the wall being projected or painted
+    graphics::plan::List<std::int16_t, max_walls> order;   // the walls in drawing order
+    graphics::plan::List<TracedNode, max_walls> nodes;     // the nodes in the order visited
+    graphics::plan::List<TracedPaint, max_paints> paints;  // in the order painted
+    int current = 0;                                       // the wall being projected or painted
+
+    // Some node, wall or paint was left out (a list was full).
+    bool cut() const { return nodes.cut || order.cut || paints.cut; }
 
     // The trace points, one line each in the renderer.
     void start(const Map& m, const Viewer& v) {
@@ -85,9 +84,9 @@ struct Trace {
         viewer = {v.pos_x, v.pos_y, v.view_angle, v.eye_z};
         ++frames;
         wall_count = m.wall_count;
-        drawn = node_count = 0;
-        paint_count = 0;
-        cut = false;
+        order.clear();
+        nodes.clear();
+        paints.clear();
     }
     void wall(int w, const ViewWall& v) {
         current = w;
@@ -134,28 +133,20 @@ struct Trace {
         w.stage = Stage::visible;
     }
     void node(int k, int w, bool on_left) {
-        if (node_count == max_walls) {
-            cut = true;
-            return;
-        }
-        nodes[static_cast<std::size_t>(node_count++)] = {static_cast<std::int16_t>(k),
-                                                         static_cast<std::int16_t>(w), on_left};
+        nodes.push({static_cast<std::int16_t>(k), static_cast<std::int16_t>(w), on_left});
     }
     void draw(int w) {
         current = w;
-        walls[static_cast<std::size_t>(w)].order = drawn;
-        order[static_cast<std::size_t>(drawn++)] = static_cast<std::int16_t>(w);
+        walls[static_cast<std::size_t>(w)].order = static_cast<std::int16_t>(order.count);
+        order.push(static_cast<std::int16_t>(w));
     }
     // Rows ytop + 1 .. ytop + h of column col.
     void paint(int col, int ytop, int h) {
         if (col < 0 || col >= screen_w || h <= 0) return;
-        if (paint_count == max_paints) {
-            cut = true;
+        if (!paints.push({static_cast<std::int16_t>(col), static_cast<std::int16_t>(current),
+                          static_cast<std::int16_t>(ytop + 1),
+                          static_cast<std::int16_t>(ytop + h)}))
             return;
-        }
-        paints[static_cast<std::size_t>(paint_count++)] = {
-            static_cast<std::int16_t>(col), static_cast<std::int16_t>(current),
-            static_cast<std::int16_t>(ytop + 1), static_cast<std::int16_t>(ytop + h)};
         TracedWall& w = walls[static_cast<std::size_t>(current)];
         if (w.first_column < 0) w.first_column = static_cast<std::int16_t>(col);
         w.last_column = static_cast<std::int16_t>(col);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "objectcast/objectcast.h"
@@ -70,12 +69,12 @@ void draw_cells(Canvas& canvas, const View& view, const World& w) {
 // The ray of block column x: the one whose group of columns holds it.
 int ray_of(const Trace& trace, int x) {
     int r = 0;
-    while (r + 1 < trace.ray_count && trace.rays[static_cast<std::size_t>(r + 1)].column <= x) ++r;
+    while (r + 1 < trace.rays.count && trace.rays[r + 1].column <= x) ++r;
     return r;
 }
 
 const TracedSample& sample(const Trace& trace, const TracedRay& r, int k) {
-    return trace.samples[static_cast<std::size_t>(r.first + k)];
+    return trace.samples[r.first + k];
 }
 
 // Cells along the heading from the viewer to a sample.
@@ -109,7 +108,7 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, const 
 // The probe's column from the side: its 200 rows as painted, and which
 // sample (or the backdrop, or the sky) painted each stretch.
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
-    const TracedRay& r = trace.rays[static_cast<std::size_t>(ray_of(trace, x))];
+    const TracedRay& r = trace.rays[ray_of(trace, x)];
     const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, 240);
     const int size = panel.size;
     const int strip_left = panel.strip_left, strip_right = panel.strip_right;
@@ -153,7 +152,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (!trace.traced) {
-        canvas.label(8, 8, "objectcast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "objectcast");
         return;
     }
     const Viewer& v = trace.viewer;
@@ -162,17 +161,17 @@ void draw(Canvas& canvas, const Settings& settings) {
     draw_cells(canvas, view, trace.world);
     const Point eye = at(view, v.pos_x, v.pos_y);
     // The field of view: the outer rays, drawn past the plan's edge.
-    for (const int r : {0, trace.ray_count - 1}) {
-        const TracedRay& ray = trace.rays[static_cast<std::size_t>(r)];
-        canvas.line(eye, at(view, v.pos_x - 400 * ray.dx, v.pos_y - 400 * ray.dy), colour::field);
-    }
+    const auto far = [&](const TracedRay& ray) {
+        return at(view, v.pos_x - 400 * ray.dx, v.pos_y - 400 * ray.dy);
+    };
+    graphics::plan::field_of_view(canvas, eye, far(trace.rays[0]), far(trace.rays.back()));
     // A ray every `every` columns, through its samples to where it stopped.
     int shown = -1;
     for (int x = 0; x < view_columns; x += settings.every) {
         const int r = ray_of(trace, x);
         if (r == shown) continue;
         shown = r;
-        const TracedRay& ray = trace.rays[static_cast<std::size_t>(r)];
+        const TracedRay& ray = trace.rays[r];
         if (ray.count == 0) continue;
         const TracedSample& last = sample(trace, ray, ray.count - 1);
         canvas.line(eye, at(view, last.x, last.y), colour::ray);
@@ -187,23 +186,19 @@ void draw(Canvas& canvas, const Settings& settings) {
         canvas.marker(at(view, last.x, last.y), 1, colour::hit);
     }
     if (settings.probe >= 0) {
-        draw_probe_ray(canvas, view, trace,
-                       trace.rays[static_cast<std::size_t>(ray_of(trace, settings.probe))]);
+        draw_probe_ray(canvas, view, trace, trace.rays[ray_of(trace, settings.probe)]);
     }
-    canvas.marker(eye, 3, colour::viewer);
     const auto h = static_cast<std::size_t>(v.heading);
-    canvas.line(
-        eye,
-        at(view, v.pos_x - trace.world.cos_table[h] * 10, v.pos_y - trace.world.sin_table[h] * 10),
-        colour::viewer);
+    graphics::plan::viewer(
+        canvas, eye,
+        at(view, v.pos_x - trace.world.cos_table[h] * 10, v.pos_y - trace.world.sin_table[h] * 10));
 
     char line[96];
-    std::snprintf(line, sizeof line, "height march: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "height march", settings.every);
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f; dots painted", v.pos_x / unit,
                   v.pos_y / unit);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.samples.cut) graphics::plan::cut_short(canvas, "samples");
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -226,9 +221,9 @@ void write_trace(std::string& out) {
         .integer("column_step", v.column_step)
         .integer("ray_limit", v.ray_limit)
         .close();
-    json.boolean("cut", trace.cut).list("rays", true);
-    for (int r = 0; r < trace.ray_count; ++r) {
-        const TracedRay& ray = trace.rays[static_cast<std::size_t>(r)];
+    json.boolean("cut", trace.samples.cut).list("rays", true);
+    for (int r = 0; r < trace.rays.count; ++r) {
+        const TracedRay& ray = trace.rays[r];
         json.object();
         add_pair(json, "columns", ray.column, ray.right);
         json.integer("offset", ray.offset);
@@ -262,28 +257,13 @@ void copy_trace(const Trace& from, Trace& to) {
     to.traced = from.traced;
     to.world = from.world;
     to.viewer = from.viewer;
-    to.ray_count = from.ray_count;
-    to.rays = from.rays;
-    graphics::plan::copy_used(from.samples, to.samples, from.sample_count);
-    to.sample_count = from.sample_count;
-    to.cut = from.cut;
-}
-
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace,
-// which holds what it shows of the world.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
+    graphics::plan::copy_used(from.rays, to.rays);
+    graphics::plan::copy_used(from.samples, to.samples);
 }
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {view_columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {view_columns, draw, write_trace,
+                                              graphics::plan::keep<Trace, frame_trace, copy_trace>};
 
 }  // namespace objectcast

@@ -49,45 +49,40 @@ struct Trace {
     bool traced = false;
     World world;    // the world as this frame drew it (objects and waves move after)
     Viewer viewer;  // the viewer it was drawn for
-    std::int32_t ray_count = 0;
-    std::array<TracedRay, view_columns> rays{};
-    std::array<TracedSample, max_samples> samples{};
-    std::int32_t sample_count = 0;
-    bool cut = false;  // some ray's samples were left out
+    graphics::plan::List<TracedRay, view_columns> rays;  // a ray a column at most
+    // cut: some ray's samples were left out
+    graphics::plan::List<TracedSample, max_samples> samples;
 
     // The trace points, one line each in the renderer.
     void start(const World& w, const Viewer& v) {
         traced = true;
         world = w;
         viewer = v;
-        ray_count = 0;
-        sample_count = 0;
-        cut = false;
+        rays.clear();
+        samples.clear();
     }
     void ray(std::int32_t column, std::int32_t right, std::int32_t offset, std::int32_t dx,
              std::int32_t dy) {
-        rays[static_cast<std::size_t>(ray_count++)] = {.column = column,
-                                                       .right = right,
-                                                       .offset = offset,
-                                                       .dx = dx,
-                                                       .dy = dy,
-                                                       .first = sample_count};
+        rays.push({.column = column,
+                   .right = right,
+                   .offset = offset,
+                   .dx = dx,
+                   .dy = dy,
+                   .first = samples.count});
     }
-    TracedRay& current() { return rays[static_cast<std::size_t>(ray_count - 1)]; }
+    TracedRay& current() { return rays.back(); }
     void sample(std::int32_t x, std::int32_t y, std::int32_t step, std::int32_t height) {
         TracedRay& r = current();
-        if (sample_count == max_samples) {
-            r.cut = cut = true;
+        if (!samples.push({.x = x, .y = y, .step = step, .height = height})) {
+            r.cut = true;
             return;
         }
-        samples[static_cast<std::size_t>(sample_count++)] = {
-            .x = x, .y = y, .step = step, .height = height};
         ++r.count;
     }
     void paint(std::int32_t y1, std::int32_t y2, std::int32_t c) {
         TracedRay& r = current();
         if (r.cut) return;
-        TracedSample& s = samples[static_cast<std::size_t>(sample_count - 1)];
+        TracedSample& s = samples.back();
         s.painted = true;
         s.y1 = static_cast<std::int16_t>(y1);
         s.y2 = static_cast<std::int16_t>(y2);

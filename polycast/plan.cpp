@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "polycast/polycast.h"
@@ -77,7 +76,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (!trace.traced) {
-        canvas.label(8, 8, "polycast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "polycast");
         return;
     }
     const Room& room = trace.room;
@@ -86,35 +85,30 @@ void draw(Canvas& canvas, const Settings& settings) {
         graphics::plan::view_around(0, 0, 2.6 * reach, canvas.size, settings.probe >= 0, false);
     // The room's floor and its edges as the ring gives them.
     Point corners[max_sides];
-    for (int k = 0; k < trace.edge_count; ++k) {
-        corners[k] = at(view, trace.edges[static_cast<std::size_t>(k)].a);
+    for (int k = 0; k < trace.edges.count; ++k) {
+        corners[k] = at(view, trace.edges[k].a);
     }
-    canvas.polygon(corners, trace.edge_count, room_floor);
-    for (int k = 0; k < trace.edge_count; ++k) {
-        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+    canvas.polygon(corners, trace.edges.count, room_floor);
+    for (int k = 0; k < trace.edges.count; ++k) {
+        const TracedEdge& e = trace.edges[k];
         canvas.line(at(view, e.a), at(view, e.b), edge_colour);
     }
     // The field of view and the near line.
     const Point eye = view.at(0, 0);
     const double far = 4 * reach;
-    canvas.line(eye, view.at(-far, far), colour::field);
-    canvas.line(eye, view.at(far, far), colour::field);
+    graphics::plan::field_of_view(canvas, eye, view.at(-far, far), view.at(far, far));
     canvas.line(view.at(-far, room.near_distance), view.at(far, room.near_distance), colour::field);
     // A cast column every `every` columns, to the wall it met.
     const int width = std::min(trace.screen.max_x + 1, Trace::max_columns);
-    for (int x = 0; x < width; x += settings.every) {
+    graphics::plan::ray_fan(canvas, eye, width, settings.every, [&](int x) {
         const int c = cast_column_from(trace, x, x + settings.every);
-        if (c < 0) continue;
-        canvas.line(eye, at(view, ray_end(trace, c)), colour::ray);
-    }
-    for (int x = 0; x < width; x += settings.every) {
-        const int c = cast_column_from(trace, x, x + settings.every);
-        if (c >= 0) canvas.marker(at(view, ray_end(trace, c)), 1, colour::hit);
-    }
+        if (c < 0) return graphics::plan::RayEnd{};
+        return graphics::plan::RayEnd{true, at(view, ray_end(trace, c)), true};
+    });
     // The part of each edge the near line leaves, with the columns its wall covered.
     char line[96];
-    for (int k = 0; k < trace.edge_count; ++k) {
-        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+    for (int k = 0; k < trace.edges.count; ++k) {
+        const TracedEdge& e = trace.edges[k];
         const Point a = at(view, e.a), b = at(view, e.b);
         const Point m = {(a.x + b.x) / 2, (a.y + b.y) / 2};
         if (e.visible) {
@@ -137,14 +131,12 @@ void draw(Canvas& canvas, const Settings& settings) {
             graphics::plan::probe_ray(canvas, eye, hit);
         }
     }
-    canvas.marker(eye, 3, colour::viewer);
-    std::snprintf(line, sizeof line, "clipped polygon room: a ray every %d columns",
-                  settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::viewer(canvas, eye);
+    graphics::plan::rays_caption(canvas, "clipped polygon room", settings.every);
     std::snprintf(line, sizeof line, "%d edges, near line %.2f; edge: columns", room.side_count,
                   room.near_distance);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "columns cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.columns_cut) graphics::plan::cut_short(canvas, "columns");
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -166,9 +158,9 @@ void write_trace(std::string& out) {
         .real("cy", trace.screen.cy)
         .real("focal", trace.screen.focal)
         .close();
-    json.boolean("cut", trace.cut).list("edges", true);
-    for (int k = 0; k < trace.edge_count; ++k) {
-        const TracedEdge& e = trace.edges[static_cast<std::size_t>(k)];
+    json.boolean("cut", trace.columns_cut).list("edges", true);
+    for (int k = 0; k < trace.edges.count; ++k) {
+        const TracedEdge& e = trace.edges[k];
         json.object()
             .point("a", e.a.x, e.a.y)
             .point("b", e.b.x, e.b.y)
@@ -209,21 +201,9 @@ void copy_trace(const Trace& from, Trace& to) {
     to = from;
 }
 
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace,
-// which holds what it shows of the world.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-}
-
 }  // namespace
 
-const graphics::plan::Program plan_program = {view_width, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {view_width, draw, write_trace,
+                                              graphics::plan::keep<Trace, frame_trace, copy_trace>};
 
 }  // namespace polycast

@@ -16,7 +16,7 @@ namespace polycast {
 struct TracedEdge {
     Point a, b;             // the edge as the ring gives it
     bool visible = false;   // some part lies at the near distance or beyond
-    Edge clipped;           // that part
+    Edge clipped{};         // that part
     double s1 = 0, s2 = 0;  // the screen columns cast: s1 up to s2, limited to the window
     std::int32_t first_x = -1, last_x = -1;  // the first and last pixel column drawn
     std::int32_t drawn = 0;                  // columns drawn
@@ -36,47 +36,41 @@ struct Trace {
     bool traced = false;
     Room room;
     Screen screen;
-    std::int32_t edge_count = 0;
-    std::array<TracedEdge, max_sides> edges{};
+    graphics::plan::List<TracedEdge, max_sides> edges;  // one a side of the ring: never full
     std::array<TracedColumn, max_columns> columns{};
-    bool cut = false;  // a column beyond max_columns was left out
+    bool columns_cut = false;  // a column beyond max_columns was left out
 
     // The trace points, one line each in the renderer.
     void start(const Room& r, const Screen& s) {
         traced = true;
         room = r;
         screen = s;
-        edge_count = 0;
-        cut = false;
+        edges.clear();
+        columns_cut = false;
         columns.fill({});
     }
-    void edge(Point a, Point b) {
-        TracedEdge& e = edges[static_cast<std::size_t>(edge_count++)];
-        e = TracedEdge{};
-        e.a = a;
-        e.b = b;
-    }
+    void edge(Point a, Point b) { edges.push({.a = a, .b = b}); }
     void clip(const Edge& visible) {
-        TracedEdge& e = edges[static_cast<std::size_t>(edge_count - 1)];
+        TracedEdge& e = edges.back();
         e.visible = true;
         e.clipped = visible;
     }
     void span(const Span& s) {
-        TracedEdge& e = edges[static_cast<std::size_t>(edge_count - 1)];
+        TracedEdge& e = edges.back();
         e.s1 = s.s1;
         e.s2 = s.s2;
     }
     void column(int x, const WallColumn& c) {
-        TracedEdge& e = edges[static_cast<std::size_t>(edge_count - 1)];
+        TracedEdge& e = edges.back();
         if (e.first_x < 0) e.first_x = x;
         e.last_x = x;
         ++e.drawn;
         if (x < 0 || x >= max_columns) {
-            cut = true;
+            columns_cut = true;
             return;
         }
-        columns[static_cast<std::size_t>(x)] = {static_cast<std::int16_t>(edge_count - 1), c.t, c.u,
-                                                c.top, c.bottom};
+        columns[static_cast<std::size_t>(x)] = {static_cast<std::int16_t>(edges.count - 1), c.t,
+                                                c.u, c.top, c.bottom};
     }
 };
 

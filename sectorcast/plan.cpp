@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "sectorcast/sectorcast.h"
@@ -59,12 +58,11 @@ void draw_ray(Canvas& canvas, const View& view, const Trace& trace, int x, std::
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
     const Viewer& v = trace.viewer;
     if (c.visit_count == 0) return;
-    const TracedVisit& last =
-        trace.visits[static_cast<std::size_t>(c.first_visit + c.visit_count - 1)];
+    const TracedVisit& last = trace.visits[c.first_visit + c.visit_count - 1];
     const Point end = along(v, c.angle, last.dist);
     canvas.line(view.at(v.pos_x, v.pos_y), view.at(end.x, end.y), rgb);
     for (int k = 0; k < c.visit_count; ++k) {
-        const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+        const TracedVisit& visit = trace.visits[c.first_visit + k];
         const Point p = along(v, c.angle, visit.dist);
         if (visit.next != 0) canvas.marker(view.at(p.x, p.y), full ? 2 : 1, portal_mark);
     }
@@ -74,7 +72,7 @@ void draw_ray(Canvas& canvas, const View& view, const Trace& trace, int x, std::
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.world == nullptr) {
-        canvas.label(8, 8, "sectorcast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "sectorcast");
         return;
     }
     const World& world = *trace.world;
@@ -101,13 +99,12 @@ void draw(Canvas& canvas, const Settings& settings) {
         draw_ray(canvas, view, trace, x, colour::ray, false);
     if (settings.probe >= 0) draw_ray(canvas, view, trace, settings.probe, colour::probe, true);
     const Point eye = view.at(v.pos_x, v.pos_y);
-    canvas.marker(eye, 3, colour::viewer);
+    graphics::plan::viewer(canvas, eye);
     char line[96];
-    std::snprintf(line, sizeof line, "portal walk: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "portal walk", settings.every);
     std::snprintf(line, sizeof line, "sector %d, floor heights shown", v.current_sector);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "visits cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.visits.cut) graphics::plan::cut_short(canvas, "visits");
     if (settings.probe < 0) return;
 
     // The probe's column from the side: the floor each sector painted, and
@@ -119,7 +116,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     char details[most][40];
     int count = 0;
     for (int k = c.visit_count - 1; k >= 0 && count < most; --k) {
-        const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+        const TracedVisit& visit = trace.visits[c.first_visit + k];
         const int first = visit.floor_rows_down + 100, last = visit.clip + 100;
         std::snprintf(labels[count], sizeof labels[count], "sector %d floor", visit.sector);
         if (visit.next != 0) {
@@ -151,7 +148,7 @@ void write_trace(std::string& out) {
         .integer("angle", v.view_angle)
         .integer("sector", v.current_sector)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.visits.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object()
@@ -160,7 +157,7 @@ void write_trace(std::string& out) {
             .boolean("visits_cut", c.visits_cut)
             .list("visits");
         for (int k = 0; k < c.visit_count; ++k) {
-            const TracedVisit& visit = trace.visits[static_cast<std::size_t>(c.first_visit + k)];
+            const TracedVisit& visit = trace.visits[c.first_visit + k];
             json.object()
                 .integer("sector", visit.sector)
                 .integer("wall", visit.wall)
@@ -181,33 +178,14 @@ void copy_trace(const Trace& from, Trace& to) {
     to.viewer = from.viewer;
     to.frames = from.frames;
     to.column = from.column;
-    graphics::plan::copy_used(from.visits, to.visits, from.visit_count);
-    to.visit_count = from.visit_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.visits, to.visits);
     to.current = from.current;
-}
-
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the world it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static World kept_world;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->world != nullptr) {
-        kept_world = *kept->world;
-        kept->world = &kept_world;
-    }
 }
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    columns, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
 
 }  // namespace sectorcast

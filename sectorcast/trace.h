@@ -36,9 +36,7 @@ struct Trace {
     Viewer viewer;                 // the viewer that frame was drawn for
     long frames = 0;
     std::array<TracedColumn, columns> column{};
-    std::array<TracedVisit, max_visits> visits{};
-    std::int32_t visit_count = 0;
-    bool cut = false;
+    graphics::plan::List<TracedVisit, max_visits> visits;  // cut: some ray's visits were left out
     int current = 0;
 
     // The trace points, one line each in the renderer.
@@ -46,28 +44,24 @@ struct Trace {
         world = &w;
         viewer = v;
         ++frames;
-        visit_count = 0;
-        cut = false;
+        visits.clear();
     }
     void ray(int x, std::int32_t angle) {
         current = x;
-        column[static_cast<std::size_t>(x)] = {.angle = angle, .first_visit = visit_count};
+        column[static_cast<std::size_t>(x)] = {.angle = angle, .first_visit = visits.count};
     }
     void visit(std::int32_t sector, std::int32_t wall, double dist) {
         TracedColumn& c = column[static_cast<std::size_t>(current)];
-        if (visit_count == max_visits) {
-            c.visits_cut = cut = true;
+        if (!visits.push({.sector = sector, .wall = wall, .dist = dist})) {
+            c.visits_cut = true;
             return;
         }
-        visits[static_cast<std::size_t>(visit_count++)] = {
-            .sector = sector, .wall = wall, .dist = dist};
         ++c.visit_count;
     }
     TracedVisit* last() {
         const TracedColumn& c = column[static_cast<std::size_t>(current)];
-        return c.visit_count == 0 || c.visits_cut
-                   ? nullptr
-                   : &visits[static_cast<std::size_t>(c.first_visit + c.visit_count - 1)];
+        return c.visit_count == 0 || c.visits_cut ? nullptr
+                                                  : &visits[c.first_visit + c.visit_count - 1];
     }
     void floor(std::int32_t rows_down, std::int32_t clip) {
         if (TracedVisit* v = last()) {

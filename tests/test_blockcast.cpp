@@ -223,7 +223,7 @@ TEST_F(BlockcastRender, TheTraceAgreesWithThePicture) {
             }
         }
         ASSERT_EQ(trace.world, &w);
-        EXPECT_FALSE(trace.cut);
+        EXPECT_FALSE(trace.cells.cut);
         for (int x = 0; x < 320; ++x) {
             const blockcast::TracedColumn& col = trace.column[static_cast<std::size_t>(x)];
             SCOPED_TRACE(testing::Message() << "turn " << c.turn << " column " << x);
@@ -232,8 +232,7 @@ TEST_F(BlockcastRender, TheTraceAgreesWithThePicture) {
             ASSERT_GE(col.cell_count, 1);
             int i = static_cast<int>(v.pos_x), j = static_cast<int>(v.pos_y);
             for (int k = 0; k < col.cell_count; ++k) {
-                const blockcast::TracedCell& cell =
-                    trace.cells[static_cast<std::size_t>(col.first_cell + k)];
+                const blockcast::TracedCell& cell = trace.cells[col.first_cell + k];
                 ASSERT_EQ(std::abs(cell.i - i) + std::abs(cell.j - j), 1) << "step " << k;
                 i = cell.i;
                 j = cell.j;

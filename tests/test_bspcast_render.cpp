@@ -310,7 +310,7 @@ TEST_F(BspRender, TheTraceAgreesWithThePicture) {
             bspcast::Trace& trace = bspcast::frame_trace();
             bspcast::render_view(map, viewer, tables, &trace);
             ASSERT_TRUE(page() == before) << "tracing changed the picture";
-            ASSERT_FALSE(trace.cut);
+            ASSERT_FALSE(trace.cut());
             // Back to front, column by column.
             std::array<double, 318> nearest;
             nearest.fill(1e300);
@@ -319,8 +319,8 @@ TEST_F(BspRender, TheTraceAgreesWithThePicture) {
             std::array<int, bspcast::max_walls> first, last;
             first.fill(-1);
             last.fill(-1);
-            for (int k = 0; k < trace.paint_count; ++k) {
-                const bspcast::TracedPaint& p = trace.paints[static_cast<std::size_t>(k)];
+            for (int k = 0; k < trace.paints.count; ++k) {
+                const bspcast::TracedPaint& p = trace.paints[k];
                 const auto col = static_cast<std::size_t>(p.column);
                 const double depth =
                     depth_at(trace.walls[static_cast<std::size_t>(p.wall)], p.column);

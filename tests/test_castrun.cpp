@@ -784,6 +784,34 @@ TEST(TraceJson, TextIsEscapedAndDocumentsClose) {
     EXPECT_EQ(trace, "{\"program\":\"blockcast\",\"traced\":false}\n");
 }
 
+// A trace's list: what does not fit is left out and the list marked cut
+// (what was kept stays as it was); a new frame clears both; keeping a page
+// copies the used part with its count and mark.
+TEST(TraceList, LeavesOutWhatDoesNotFitAndSaysSo) {
+    graphics::plan::List<int, 3> list;
+    for (int v : {10, 20, 30}) EXPECT_TRUE(list.push(v));
+    EXPECT_FALSE(list.cut);
+    EXPECT_FALSE(list.push(40));
+    EXPECT_TRUE(list.cut);
+    EXPECT_EQ(list.count, 3);
+    EXPECT_EQ(list[0], 10);
+    EXPECT_EQ(list.back(), 30);
+
+    graphics::plan::List<int, 3> kept;
+    kept.push(99);
+    kept.push(98);
+    kept.push(97);
+    list.clear();
+    EXPECT_EQ(list.count, 0);
+    EXPECT_FALSE(list.cut);
+    list.push(7);
+    graphics::plan::copy_used(list, kept);
+    EXPECT_EQ(kept.count, 1);
+    EXPECT_FALSE(kept.cut);
+    EXPECT_EQ(kept[0], 7);
+    EXPECT_EQ(kept.items[1], 98);  // beyond the count: not copied
+}
+
 TEST(Castrun, TheSameSeedGivesTheSamePicture) {
     const fs::path a = temp_file("a.png"), b = temp_file("b.png"), c = temp_file("c.png");
     harness::castrun({"blockcast", "--frames", "2", "--seed", "9", "--png", a.string()});

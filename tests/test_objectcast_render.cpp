@@ -241,10 +241,10 @@ TEST_F(Render, TheTraceNamesWhatPaintedEachRow) {
         render_view(*world, viewer, trace.get());
         ASSERT_EQ(graphics::canvas.values(graphics::canvas.draw_page), on_black);
         ASSERT_TRUE(trace->traced);
-        EXPECT_FALSE(trace->cut);
-        ASSERT_EQ(trace->ray_count, (view_columns + c.step - 1) / c.step);
-        for (int r = 0; r < trace->ray_count; ++r) {
-            const TracedRay& ray = trace->rays[static_cast<std::size_t>(r)];
+        EXPECT_FALSE(trace->samples.cut);
+        ASSERT_EQ(trace->rays.count, (view_columns + c.step - 1) / c.step);
+        for (int r = 0; r < trace->rays.count; ++r) {
+            const TracedRay& ray = trace->rays[r];
             SCOPED_TRACE(testing::Message() << "ray " << r);
             ASSERT_EQ(ray.column, r * c.step);
             ASSERT_GE(ray.count, 1);
@@ -259,7 +259,7 @@ TEST_F(Render, TheTraceNamesWhatPaintedEachRow) {
                 }
             };
             for (int k = 0; k < ray.count; ++k) {
-                const TracedSample& s = trace->samples[static_cast<std::size_t>(ray.first + k)];
+                const TracedSample& s = trace->samples[ray.first + k];
                 ASSERT_EQ(s.step, k + 2);
                 ASSERT_EQ(s.x, viewer.pos_x - (k + 1) * ray.dx);
                 ASSERT_EQ(s.y, viewer.pos_y - (k + 1) * ray.dy);

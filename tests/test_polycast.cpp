@@ -404,8 +404,8 @@ TEST_F(PolycastTest, TheTraceNamesTheColumnsEachEdgeCovered) {
         polycast::render_view(state->world, room, trace.get());
         ASSERT_EQ(page(graphics::canvas.draw_page), untraced);
         ASSERT_TRUE(trace->traced);
-        EXPECT_FALSE(trace->cut);
-        ASSERT_EQ(trace->edge_count, c.sides);
+        EXPECT_FALSE(trace->columns_cut);
+        ASSERT_EQ(trace->edges.count, c.sides);
         int visible = 0;
         for (int k = 0; k < c.sides; ++k) {
             const polycast::TracedEdge& e = trace->edges[static_cast<std::size_t>(k)];

@@ -502,7 +502,7 @@ TEST(SectorcastTrace, TracedPortalsJoinTheSectorsTheyName) {
         sectorcast::Trace& trace = sectorcast::frame_trace();
         sectorcast::render_view(world, v, &trace);
         EXPECT_TRUE(page() == before) << "tracing changed the picture";
-        EXPECT_FALSE(trace.cut);
+        EXPECT_FALSE(trace.visits.cut);
         int portals = 0;
         for (int x = 0; x < sectorcast::columns; ++x) {
             SCOPED_TRACE(testing::Message() << "column " << x);
@@ -511,8 +511,7 @@ TEST(SectorcastTrace, TracedPortalsJoinTheSectorsTheyName) {
             std::int32_t sector = v.current_sector;
             double dist = 0;
             for (int k = 0; k < col.visit_count; ++k) {
-                const sectorcast::TracedVisit& visit =
-                    trace.visits[static_cast<std::size_t>(col.first_visit + k)];
+                const sectorcast::TracedVisit& visit = trace.visits[col.first_visit + k];
                 ASSERT_EQ(visit.sector, sector) << "visit " << k;
                 EXPECT_GT(visit.dist, dist) << "each wall farther than the last";
                 dist = visit.dist;

@@ -340,7 +340,7 @@ TEST_F(CaveTest, TheTraceAgreesWithThePicture) {
         voxelcave::Trace& trace = voxelcave::frame_trace();
         voxelcave::render_view(*cave, v, &trace);
         ASSERT_TRUE(page() == before) << "tracing changed the picture";
-        ASSERT_FALSE(trace.cut);
+        ASSERT_FALSE(trace.cells.cut);
         for (int x = 0; x < voxelcave::columns; ++x) {
             SCOPED_TRACE(testing::Message() << "column " << x);
             const voxelcave::TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
@@ -349,14 +349,12 @@ TEST_F(CaveTest, TheTraceAgreesWithThePicture) {
             std::array<bool, 599> traced{};
             double dist = -1;
             for (int k = 0; k < c.cell_count; ++k) {
-                const voxelcave::TracedCell& cell =
-                    trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+                const voxelcave::TracedCell& cell = trace.cells[c.first_cell + k];
                 if (k == 0) {
                     ASSERT_EQ(cell.x, voxelcave::cell_of(v.pos_x));
                     ASSERT_EQ(cell.y, voxelcave::cell_of(v.pos_y));
                 } else {
-                    const voxelcave::TracedCell& before_it =
-                        trace.cells[static_cast<std::size_t>(c.first_cell + k - 1)];
+                    const voxelcave::TracedCell& before_it = trace.cells[c.first_cell + k - 1];
                     ASSERT_EQ(std::abs(cell.x - before_it.x) + std::abs(cell.y - before_it.y), 1);
                 }
                 ASSERT_GE(cell.dist, dist);

@@ -178,15 +178,14 @@ TEST_F(Voxelgrid, TheTraceCountsTheRowsEachSamplePainted) {
             voxelgrid::render_view(state.world, state.viewer, trace.get());
             ASSERT_EQ(record.colour, untraced);
             ASSERT_TRUE(trace->traced);
-            EXPECT_FALSE(trace->cut);
+            EXPECT_FALSE(trace->samples.cut);
             for (int x = 0; x < columns; ++x) {
                 SCOPED_TRACE(testing::Message() << "column " << x);
                 const voxelgrid::TracedColumn& c = trace->column[static_cast<std::size_t>(x)];
                 ASSERT_EQ(c.count, 129);
                 int row = rows - 1;
                 for (int k = 0; k < c.count; ++k) {
-                    const voxelgrid::TracedSample& s =
-                        trace->samples[static_cast<std::size_t>(c.first + k)];
+                    const voxelgrid::TracedSample& s = trace->samples[c.first + k];
                     ASSERT_EQ(s.first_row, row) << "step " << k;
                     ASSERT_NEAR(s.x, state.viewer.pos_x + (k + 1) * c.dir_x, 1e-9);
                     ASSERT_NEAR(s.y, state.viewer.pos_y + (k + 1) * c.dir_y, 1e-9);

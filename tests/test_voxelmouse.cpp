@@ -295,15 +295,14 @@ TEST_F(Voxelmouse, TheTraceCountsTheRowsEachSamplePainted) {
             }
         }
         ASSERT_TRUE(trace->traced);
-        EXPECT_FALSE(trace->cut);
+        EXPECT_FALSE(trace->columns_cut || trace->samples.cut);
         ASSERT_EQ(trace->columns, 799);
         for (int x = 0; x < 799; ++x) {
             SCOPED_TRACE(testing::Message() << "column " << x);
             const voxelmouse::TracedColumn& col = trace->column[static_cast<std::size_t>(x)];
             int row = 598;
             for (int k = 0; k < col.count; ++k) {
-                const voxelmouse::TracedSample& s =
-                    trace->samples[static_cast<std::size_t>(col.first + k)];
+                const voxelmouse::TracedSample& s = trace->samples[col.first + k];
                 ASSERT_EQ(s.first_row, row) << "step " << k;
                 ASSERT_NEAR(s.x, c.x + (k + 1) * col.dir_x, 1e-9);
                 ASSERT_NEAR(s.y, c.y + (k + 1) * col.dir_y, 1e-9);

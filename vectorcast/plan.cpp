@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "vectorcast/trace.h"
@@ -51,34 +50,29 @@ Point direction(int c) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.world == nullptr) {
-        canvas.label(8, 8, "vectorcast: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "vectorcast");
         return;
     }
     const World& world = *trace.world;
     const Viewer& v = trace.viewer;
     const View view = whole_view(world, v, canvas.size, settings.probe >= 0);
     const Point eye = view.at(v.pos_x, v.pos_y);
-    for (const int x : {0, columns - 1}) {
-        const Point d = direction(trace.column[static_cast<std::size_t>(x)].angle);
-        canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::field);
-    }
+    const auto far = [&](int angle) {
+        const Point d = direction(angle);
+        return view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000);
+    };
+    graphics::plan::field_of_view(canvas, eye, far(trace.column.front().angle),
+                                  far(trace.column.back().angle));
     for (const Segment& s : world.wall_segments) {
         canvas.line(view.at(s.x1, s.y1), view.at(s.x2, s.y2),
                     texture_colours[static_cast<std::size_t>(s.texture)]);
     }
-    for (int x = 0; x < columns; x += settings.every) {
+    graphics::plan::ray_fan(canvas, eye, columns, settings.every, [&](int x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        if (c.segment < 0) {  // met nothing: the ray runs off the plan
-            const Point d = direction(c.angle);
-            canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::ray);
-            continue;
-        }
-        canvas.line(eye, view.at(c.hx, c.hy), colour::ray);
-    }
-    for (int x = 0; x < columns; x += settings.every) {
-        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        if (c.segment >= 0) canvas.marker(view.at(c.hx, c.hy), 1, colour::hit);
-    }
+        if (c.segment < 0)  // met nothing: the ray runs off the plan
+            return graphics::plan::RayEnd{true, far(c.angle), false};
+        return graphics::plan::RayEnd{true, view.at(c.hx, c.hy), true};
+    });
     char line[96];
     if (settings.probe >= 0) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
@@ -95,15 +89,13 @@ void draw(Canvas& canvas, const Settings& settings) {
             canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::probe);
         }
     }
-    canvas.marker(eye, 3, colour::viewer);
     const Point d = direction(v.view_angle);
-    canvas.line(eye, view.at(v.pos_x + d.x * 25, v.pos_y + d.y * 25), colour::viewer);
+    graphics::plan::viewer(canvas, eye, view.at(v.pos_x + d.x * 25, v.pos_y + d.y * 25));
 
-    std::snprintf(line, sizeof line, "segments: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "segments", settings.every);
     std::snprintf(line, sizeof line, "viewer at %.1f, %.1f, angle %d", v.pos_x, v.pos_y,
                   v.view_angle);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
+    graphics::plan::caption(canvas, 1, line);
 
     if (settings.probe < 0) return;
     const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
@@ -160,27 +152,10 @@ void copy_trace(const Trace& from, Trace& to) {
     to = from;
 }
 
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the world it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static World kept_world;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->world != nullptr) {
-        kept_world = *kept->world;
-        kept->world = &kept_world;
-    }
-}
-
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    columns, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
 
 }  // namespace vectorcast

@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "voxelcave/trace.h"
@@ -55,7 +54,7 @@ Point ray_end(const View& view, const Viewer& v, const TracedColumn& c) {
 }
 
 const TracedCell& cell_of_column(const Trace& trace, const TracedColumn& c, int k) {
-    return trace.cells[static_cast<std::size_t>(c.first_cell + k)];
+    return trace.cells[c.first_cell + k];
 }
 
 void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x) {
@@ -151,7 +150,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.world == nullptr) {
-        canvas.label(8, 8, "voxelcave: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "voxelcave");
         return;
     }
     const Viewer& v = trace.viewer;
@@ -159,29 +158,25 @@ void draw(Canvas& canvas, const Settings& settings) {
                                                   canvas.size, settings.probe >= 0, true);
     draw_cells(canvas, view, *trace.world);
     const Point eye = view.at(v.pos_x, v.pos_y);
-    for (const int x : {0, columns - 1}) {
+    const auto far = [&](const TracedColumn& c) {
+        return view.at(v.pos_x + c.dir_x * 100, v.pos_y + c.dir_y * 100);
+    };
+    graphics::plan::field_of_view(canvas, eye, far(trace.column.front()), far(trace.column.back()));
+    graphics::plan::ray_fan(canvas, eye, columns, settings.every, [&](int x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        canvas.line(eye, view.at(v.pos_x + c.dir_x * 100, v.pos_y + c.dir_y * 100), colour::field);
-    }
-    for (int x = 0; x < columns; x += settings.every)
-        canvas.line(eye, ray_end(view, v, trace.column[static_cast<std::size_t>(x)]), colour::ray);
-    for (int x = 0; x < columns; x += settings.every) {
-        const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        if (c.closed) canvas.marker(ray_end(view, v, c), 1, colour::hit);
-    }
+        return graphics::plan::RayEnd{true, ray_end(view, v, c), c.closed};
+    });
     if (settings.probe >= 0) draw_probe_ray(canvas, view, trace, settings.probe);
-    canvas.marker(eye, 3, colour::viewer);
-    canvas.line(eye,
-                view.at(v.pos_x + 3 * std::cos(v.view_angle), v.pos_y + 3 * std::sin(v.view_angle)),
-                colour::viewer);
+    graphics::plan::viewer(
+        canvas, eye,
+        view.at(v.pos_x + 3 * std::cos(v.view_angle), v.pos_y + 3 * std::sin(v.view_angle)));
 
     char line[96];
-    std::snprintf(line, sizeof line, "cell walk: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "cell walk", settings.every);
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f, level %.2f", v.pos_x, v.pos_y,
                   v.eye_level);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "cells cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.cells.cut) graphics::plan::cut_short(canvas, "cells");
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -201,7 +196,7 @@ void write_trace(std::string& out) {
         .real("angle", v.view_angle)
         .real("eye_level", v.eye_level)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.cells.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object().integer("column", x).point("ray", c.dir_x, c.dir_y).list("cells");
@@ -232,33 +227,14 @@ void copy_trace(const Trace& from, Trace& to) {
     to.viewer = from.viewer;
     to.frames = from.frames;
     to.column = from.column;
-    graphics::plan::copy_used(from.cells, to.cells, from.cell_count);
-    to.cell_count = from.cell_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.cells, to.cells);
     to.current = from.current;
-}
-
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the world it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static World kept_world;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->world != nullptr) {
-        kept_world = *kept->world;
-        kept->world = &kept_world;
-    }
 }
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    columns, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
 
 }  // namespace voxelcave

@@ -26,10 +26,10 @@ struct TracedRows {
 
 // A cell a ray walked through. The first is the viewer's own.
 struct TracedCell {
-    std::int8_t x = 0, y = 0;             // its indices; -1 and 64 are the rock around the grid
-    double dist = 0;                      // where the ray entered it (0 for the viewer's cell)
-    TracedRows ceiling_face, floor_face;  // drawn where the ray entered it
-    TracedRows ceiling, floor;            // its surfaces, drawn where the ray left it
+    std::int8_t x = 0, y = 0;                 // its indices; -1 and 64 are the rock around the grid
+    double dist = 0;                          // where the ray entered it (0 for the viewer's cell)
+    TracedRows ceiling_face{}, floor_face{};  // drawn where the ray entered it
+    TracedRows ceiling{}, floor{};            // its surfaces, drawn where the ray left it
 };
 
 struct TracedColumn {
@@ -52,38 +52,32 @@ struct Trace {
     Viewer viewer;                 // the viewer that frame was drawn for
     long frames = 0;
     std::array<TracedColumn, columns> column{};
-    std::array<TracedCell, max_cells> cells{};
-    std::int32_t cell_count = 0;
-    bool cut = false;  // some ray's cells were left out
-    int current = 0;   // the column being traced; -1 beyond the last
+    graphics::plan::List<TracedCell, max_cells> cells;  // cut: some ray's cells were left out
+    int current = 0;  // the column being traced; -1 beyond the last
 
     // The trace points, one line each in the renderer.
     void start(const World& w, const Viewer& v) {
         world = &w;
         viewer = v;
         ++frames;
-        cell_count = 0;
-        cut = false;
+        cells.clear();
     }
     void ray(int k, double dir_x, double dir_y) {
         current = k < columns ? k : -1;
         if (current >= 0)
             column[static_cast<std::size_t>(k)] = {
-                .dir_x = dir_x, .dir_y = dir_y, .first_cell = cell_count};
+                .dir_x = dir_x, .dir_y = dir_y, .first_cell = cells.count};
     }
     // The ray is in cell (x, y) from dist on.
     void cell(int x, int y, double dist) {
         if (current < 0) return;
         TracedColumn& c = column[static_cast<std::size_t>(current)];
-        if (cell_count == max_cells || c.cells_cut) {
-            c.cells_cut = cut = true;
+        if (!cells.push({.x = static_cast<std::int8_t>(x),
+                         .y = static_cast<std::int8_t>(y),
+                         .dist = dist})) {
+            c.cells_cut = true;
             return;
         }
-        TracedCell& added = cells[static_cast<std::size_t>(cell_count++)];
-        added = TracedCell{};
-        added.x = static_cast<std::int8_t>(x);
-        added.y = static_cast<std::int8_t>(y);
-        added.dist = dist;
         ++c.cell_count;
     }
     // A line drawn in the cell the ray is in: its ceiling (or floor) where
@@ -92,7 +86,7 @@ struct Trace {
         if (current < 0) return;
         const TracedColumn& c = column[static_cast<std::size_t>(current)];
         if (c.cell_count == 0 || c.cells_cut) return;
-        TracedCell& cell = cells[static_cast<std::size_t>(c.first_cell + c.cell_count - 1)];
+        TracedCell& cell = cells[c.first_cell + c.cell_count - 1];
         TracedRows& rows = face ? (ceiling ? cell.ceiling_face : cell.floor_face)
                                 : (ceiling ? cell.ceiling : cell.floor);
         rows = {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last), true};

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "common/common.h"
 #include "graphics/plan/plan.h"
@@ -52,7 +51,7 @@ void draw_terrain(Canvas& canvas, const View& view, const World& w) {
 }
 
 const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
-    return trace.samples[static_cast<std::size_t>(c.first + k)];
+    return trace.samples[c.first + k];
 }
 
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
@@ -97,7 +96,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (!trace.traced) {
-        canvas.label(8, 8, "voxelgrid: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "voxelgrid");
         return;
     }
     const Viewer& v = trace.viewer;
@@ -135,13 +134,12 @@ void draw(Canvas& canvas, const Settings& settings) {
             }
         }
     }
-    canvas.marker(eye, 3, colour::viewer);
+    graphics::plan::viewer(canvas, eye);
     char line[96];
-    std::snprintf(line, sizeof line, "terrain march: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "terrain march", settings.every);
     std::snprintf(line, sizeof line, "viewer at %.2f, %.2f; dots painted rows", v.pos_x, v.pos_y);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    if (trace.samples.cut) graphics::plan::cut_short(canvas, "samples");
     if (settings.probe >= 0) draw_side_view(canvas, trace, settings.probe);
 }
 
@@ -156,7 +154,7 @@ void write_trace(std::string& out) {
         .real("angle", v.view_angle)
         .real("eye_level", v.eye_level)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.samples.cut).list("columns", true);
     for (int x = 0; x < columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object().integer("column", x).point("step", c.dir_x, c.dir_y).list("samples");
@@ -183,33 +181,14 @@ void copy_trace(const Trace& from, Trace& to) {
     to.world = from.world;
     to.viewer = from.viewer;
     to.column = from.column;
-    graphics::plan::copy_used(from.samples, to.samples, from.sample_count);
-    to.sample_count = from.sample_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.samples, to.samples);
     to.current = from.current;
-}
-
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the world it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static World kept_world;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->world != nullptr) {
-        kept_world = *kept->world;
-        kept->world = &kept_world;
-    }
 }
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    columns, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
 
 }  // namespace voxelgrid

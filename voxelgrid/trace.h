@@ -39,9 +39,8 @@ struct Trace {
     const World* world = nullptr;  // the world traced (it never changes)
     Viewer viewer;
     std::array<TracedColumn, columns> column{};
-    std::array<TracedSample, max_samples> samples{};
-    std::int32_t sample_count = 0;
-    bool cut = false;  // some column's samples were left out
+    graphics::plan::List<TracedSample, max_samples>
+        samples;  // cut: some column's samples were left out
     int current = 0;
 
     // The trace points, one line each in the renderer.
@@ -49,32 +48,29 @@ struct Trace {
         traced = true;
         world = &w;
         viewer = v;
-        sample_count = 0;
-        cut = false;
+        samples.clear();
     }
     void march(int x, double dir_x, double dir_y) {
         current = x;
         column[static_cast<std::size_t>(x)] = {
-            .dir_x = dir_x, .dir_y = dir_y, .first = sample_count};
+            .dir_x = dir_x, .dir_y = dir_y, .first = samples.count};
     }
     void sample(double x, double y, double z, double level, std::uint8_t colour, int row) {
         TracedColumn& c = column[static_cast<std::size_t>(current)];
-        if (sample_count == max_samples) {
-            c.cut = cut = true;
+        if (!samples.push({.x = x,
+                           .y = y,
+                           .z = z,
+                           .level = static_cast<std::uint8_t>(level),
+                           .colour = colour,
+                           .first_row = static_cast<std::int16_t>(row)})) {
+            c.cut = true;
             return;
         }
-        samples[static_cast<std::size_t>(sample_count++)] = {
-            .x = x,
-            .y = y,
-            .z = z,
-            .level = static_cast<std::uint8_t>(level),
-            .colour = colour,
-            .first_row = static_cast<std::int16_t>(row)};
         ++c.count;
     }
     void paint() {
         if (!column[static_cast<std::size_t>(current)].cut) {
-            ++samples[static_cast<std::size_t>(sample_count - 1)].painted;
+            ++samples.back().painted;
         }
     }
     void sky(int row) { column[static_cast<std::size_t>(current)].sky_rows = row + 1; }

@@ -4,7 +4,6 @@
 // pixel rows as the covered part rose, and how far ahead each lay.
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "common/common.h"
 #include "graphics/plan/plan.h"
@@ -61,7 +60,7 @@ void draw_terrain(Canvas& canvas, const View& view, const World& w) {
 }
 
 const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
-    return trace.samples[static_cast<std::size_t>(c.first + k)];
+    return trace.samples[c.first + k];
 }
 
 // The probe's column from the side: each painting sample's stretch of pixel
@@ -114,7 +113,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (!trace.traced) {
-        canvas.label(8, 8, "voxelmouse: no frame traced yet", colour::text);
+        graphics::plan::untraced(canvas, "voxelmouse");
         return;
     }
     const Viewer& v = trace.viewer;
@@ -156,16 +155,14 @@ void draw(Canvas& canvas, const Settings& settings) {
             }
         }
     }
-    canvas.marker(eye, 3, colour::viewer);
+    graphics::plan::viewer(canvas, eye);
     char line[96];
-    std::snprintf(line, sizeof line, "terrain march: a ray every %d columns", settings.every);
-    canvas.label(6, 4, line, colour::text);
+    graphics::plan::rays_caption(canvas, "terrain march", settings.every);
     std::snprintf(line, sizeof line, "viewer at %.1f, %.1f, eye level %.1f", v.pos_x, v.pos_y,
                   v.eye_level);
-    canvas.label(6, 4 + graphics::plan::text_height + 4, line, colour::dim_text);
-    canvas.label(6, 4 + 2 * (graphics::plan::text_height + 4), "dots: samples that painted rows",
-                 colour::dim_text);
-    if (trace.cut) canvas.label(6, canvas.size - 6, "samples cut short", colour::cut, 0, 1);
+    graphics::plan::caption(canvas, 1, line);
+    graphics::plan::caption(canvas, 2, "dots: samples that painted rows");
+    if (trace.columns_cut || trace.samples.cut) graphics::plan::cut_short(canvas, "samples");
     if (probe >= 0) draw_side_view(canvas, trace, probe);
 }
 
@@ -194,7 +191,7 @@ void write_trace(std::string& out) {
         .real("far_limit", f.far_limit)
         .real("start_slope", f.start_slope)
         .close();
-    json.boolean("cut", trace.cut).list("columns", true);
+    json.boolean("cut", trace.columns_cut || trace.samples.cut).list("columns", true);
     for (int x = 0; x < trace.columns; ++x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         json.object().integer("column", x).point("step", c.dir_x, c.dir_y).list("samples");
@@ -227,33 +224,15 @@ void copy_trace(const Trace& from, Trace& to) {
     to.frame = from.frame;
     to.columns = from.columns;
     to.column = from.column;
-    graphics::plan::copy_used(from.samples, to.samples, from.sample_count);
-    to.sample_count = from.sample_count;
-    to.cut = from.cut;
+    graphics::plan::copy_used(from.samples, to.samples);
+    to.columns_cut = from.columns_cut;
     to.current = from.current;
-}
-
-// The page on show, set aside for castrun (graphics/plan/plan.h): its trace, and
-// the world it was traced in, which the run may change or free before it
-// ends.
-void keep(bool restore) {
-    // Zeroed memory, taking no room in the program file, until the first page.
-    static std::optional<Trace> kept;
-    static World kept_world;
-    if (restore) {
-        if (kept) copy_trace(*kept, frame_trace());
-        return;
-    }
-    if (!kept) kept.emplace();
-    copy_trace(frame_trace(), *kept);
-    if (kept->world != nullptr) {
-        kept_world = *kept->world;
-        kept->world = &kept_world;
-    }
 }
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {Trace::max_columns, draw, write_trace, keep};
+const graphics::plan::Program plan_program = {
+    Trace::max_columns, draw, write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
 
 }  // namespace voxelmouse

@@ -51,10 +51,10 @@ struct Trace {
     FrameValues frame;
     std::int32_t columns = 0;  // columns traced (the frame's max_x, at most max_columns)
     std::array<TracedColumn, max_columns> column{};
-    std::array<TracedSample, max_samples> samples{};
-    std::int32_t sample_count = 0;
-    bool cut = false;  // some column or sample was left out
-    int current = -1;  // the column being traced; -1 past the last one kept
+    graphics::plan::List<TracedSample, max_samples>
+        samples;               // cut: some column's samples were left out
+    bool columns_cut = false;  // a column beyond max_columns was left out
+    int current = -1;          // the column being traced; -1 past the last one kept
 
     // The trace points, one line each in the renderer.
     void start(const World& w, const Viewer& v, const FrameValues& f) {
@@ -63,39 +63,37 @@ struct Trace {
         viewer = v;
         frame = f;
         columns = 0;
-        sample_count = 0;
-        cut = false;
+        columns_cut = false;
+        samples.clear();
     }
     void march(int x, double dir_x, double dir_y) {
         if (x >= max_columns) {
             current = -1;
-            cut = true;
+            columns_cut = true;
             return;
         }
         current = x;
         columns = x + 1;
         column[static_cast<std::size_t>(x)] = {
-            .dir_x = dir_x, .dir_y = dir_y, .first = sample_count};
+            .dir_x = dir_x, .dir_y = dir_y, .first = samples.count};
     }
     void sample(double x, double y, double z, double level, std::uint32_t colour, int row) {
         if (current < 0) return;
         TracedColumn& c = column[static_cast<std::size_t>(current)];
-        if (sample_count == max_samples) {
-            c.cut = cut = true;
+        if (!samples.push({.x = x,
+                           .y = y,
+                           .z = z,
+                           .level = static_cast<std::uint8_t>(level),
+                           .colour = static_cast<std::uint8_t>(colour),
+                           .first_row = static_cast<std::int16_t>(row)})) {
+            c.cut = true;
             return;
         }
-        samples[static_cast<std::size_t>(sample_count++)] = {
-            .x = x,
-            .y = y,
-            .z = z,
-            .level = static_cast<std::uint8_t>(level),
-            .colour = static_cast<std::uint8_t>(colour),
-            .first_row = static_cast<std::int16_t>(row)};
         ++c.count;
     }
     void paint() {
         if (current >= 0 && !column[static_cast<std::size_t>(current)].cut) {
-            ++samples[static_cast<std::size_t>(sample_count - 1)].painted;
+            ++samples.back().painted;
         }
     }
     // The march ended with `row` the next row it would have painted.

@@ -197,6 +197,46 @@ void probe_ray(Canvas& canvas, Point eye, Point end) {
     canvas.marker(end, 3, colour::probe);
 }
 
+void untraced(Canvas& canvas, const char* program) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s: no frame traced yet", program);
+    canvas.label(8, 8, line, colour::text);
+}
+
+void caption(Canvas& canvas, int line, const char* text) {
+    caption(canvas, line, text, line == 0 ? colour::text : colour::dim_text);
+}
+
+void caption(Canvas& canvas, int line, const char* text, std::uint32_t rgb) {
+    canvas.label(6, 4 + line * (text_height + 4), text, rgb);
+}
+
+void rays_caption(Canvas& canvas, const char* technique, int every) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s: a ray every %d columns", technique, every);
+    caption(canvas, 0, line);
+}
+
+void cut_short(Canvas& canvas, const char* what) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s cut short", what);
+    canvas.label(6, canvas.size - 6, line, colour::cut, 0, 1);
+}
+
+void viewer(Canvas& canvas, Point eye) {
+    canvas.marker(eye, 3, colour::viewer);
+}
+
+void field_of_view(Canvas& canvas, Point eye, Point left, Point right) {
+    canvas.line(eye, left, colour::field);
+    canvas.line(eye, right, colour::field);
+}
+
+void viewer(Canvas& canvas, Point eye, Point ahead) {
+    canvas.marker(eye, 3, colour::viewer);
+    canvas.line(eye, ahead, colour::viewer);
+}
+
 Panel side_panel(Canvas& canvas, int rows) {
     const int size = canvas.size;
     const int panel_left = size - side_view_width;

@@ -3,15 +3,19 @@
 //
 // How a program takes part (blockcast is the example to copy):
 // - PROGRAM/trace.h: the records its render_view fills, in fixed arrays
-//   sized for the largest frame, with a mark where a list was cut short.
+//   and Lists (below) sized for the largest frame, a List marked cut when
+//   the frame had more than it holds.
 //   render_view takes a Trace* that is null when nobody looks (see
 //   graphics::tracing()), and each trace point is one line beside the value
 //   it records.
 // - PROGRAM/plan.cpp: draws the plan into a plan::Canvas from the world and
-//   the trace, and writes the trace as JSON with Json below (docs/trace.md).
+//   the trace, with the furniture every plan shares (untraced, caption,
+//   ray_fan, viewer, cut_short below), and writes the trace as JSON with
+//   Json below (docs/trace.md).
 // - PROGRAM/plan.cpp also keeps a copy of the trace, and of the world it
 //   was traced in, for castrun, which draws the plan and writes the trace of
-//   the last page shown once the run is over (keep below).
+//   the last page shown once the run is over (keep or keep_with_world below,
+//   given its copy_trace).
 // - its ProgramInfo names them in `.plan`, so that castrun and the window
 //   find the plan without knowing the program.
 //
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace graphics::plan {
@@ -90,6 +95,71 @@ View view_around(double x, double y, double across, int size, bool probing, bool
 // (cells, portals, samples) is the program's to draw.
 void probe_ray(Canvas& canvas, Point eye, Point end);
 
+// The furniture every plan has, drawn alike in all of them.
+// The plan of a program that has traced no frame yet: "PROGRAM: no frame
+// traced yet".
+void untraced(Canvas& canvas, const char* program);
+// Line `line` of the caption at the plan's top left, 0 first: the first in
+// the text's colour, the others dimmer, or in rgb.
+void caption(Canvas& canvas, int line, const char* text);
+void caption(Canvas& canvas, int line, const char* text, std::uint32_t rgb);
+// The caption's first line of a plan that draws a ray every few columns:
+// "TECHNIQUE: a ray every N columns".
+void rays_caption(Canvas& canvas, const char* technique, int every);
+// The note at the plan's foot that a list of the trace was full before the
+// frame ended: "WHAT cut short".
+void cut_short(Canvas& canvas, const char* what);
+// The viewer: a marker at the eye, and with `ahead` a line to it, the way
+// the viewer looks.
+void viewer(Canvas& canvas, Point eye);
+void viewer(Canvas& canvas, Point eye, Point ahead);
+// The field of view: its outer rays from the eye to the points given.
+void field_of_view(Canvas& canvas, Point eye, Point left, Point right);
+// Where a column's ray ends on the plan, for ray_fan: whether it is drawn,
+// and whether it met something there (marked) or ran on.
+struct RayEnd {
+    bool drawn = false;
+    Point at;
+    bool met = false;
+};
+
+// Program::keep for a trace that holds what its plan shows of the world:
+// the page on show is set aside by copy (the program's copy of its trace,
+// lists as far as the frame filled them), and with restore made the live
+// trace again.
+template <typename Trace, Trace& (*live)(), void (*copy)(const Trace&, Trace&)>
+void keep(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    if (restore) {
+        if (kept) copy(*kept, live());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy(live(), *kept);
+}
+
+// The same for a trace that points at the world it was traced in (its
+// member `world`), which the run may change or free before it ends: the
+// world is set aside too.
+template <typename Trace, typename World, const World* Trace::*world, Trace& (*live)(),
+          void (*copy)(const Trace&, Trace&)>
+void keep_with_world(bool restore) {
+    // Zeroed memory, taking no room in the program file, until the first page.
+    static std::optional<Trace> kept;
+    static World kept_world;
+    if (restore) {
+        if (kept) copy(*kept, live());
+        return;
+    }
+    if (!kept) kept.emplace();
+    copy(live(), *kept);
+    if ((*kept).*world != nullptr) {
+        kept_world = *((*kept).*world);
+        (*kept).*world = &kept_world;
+    }
+}
+
 // The panel of the probe's side view at the plan's right edge, cleared, and
 // where a column of `rows` rows is drawn in it: for a side view of a layout
 // of its own (blockcast's); side_view below draws in one.
@@ -139,6 +209,46 @@ struct Program {
 template <typename T, std::size_t N>
 void copy_used(const std::array<T, N>& from, std::array<T, N>& to, long used) {
     std::copy_n(from.begin(), std::clamp(used, 0L, static_cast<long>(N)), to.begin());
+}
+
+// A list a trace fills as its frame goes: room for N elements in place,
+// sized once for the largest frame, the count the frame used, and a mark
+// that the frame had more than the list holds (those were left out). All
+// zero to begin with, like the traces that hold it.
+template <typename T, std::size_t N>
+struct List {
+    static constexpr std::int32_t capacity = static_cast<std::int32_t>(N);
+
+    std::array<T, N> items{};
+    std::int32_t count = 0;
+    bool cut = false;  // an element was left out: the list was full
+
+    void clear() {
+        count = 0;
+        cut = false;
+    }
+    // Adds v at the end; a full list leaves it out, is marked cut and
+    // answers false.
+    bool push(const T& v) {
+        if (count == capacity) {
+            cut = true;
+            return false;
+        }
+        items[static_cast<std::size_t>(count++)] = v;
+        return true;
+    }
+    T& operator[](std::int32_t k) { return items[static_cast<std::size_t>(k)]; }
+    const T& operator[](std::int32_t k) const { return items[static_cast<std::size_t>(k)]; }
+    T& back() { return items[static_cast<std::size_t>(count - 1)]; }
+    const T& back() const { return items[static_cast<std::size_t>(count - 1)]; }
+};
+
+// The list as far as its frame filled it, with its count and mark.
+template <typename T, std::size_t N>
+void copy_used(const List<T, N>& from, List<T, N>& to) {
+    copy_used(from.items, to.items, from.count);
+    to.count = from.count;
+    to.cut = from.cut;
 }
 
 // The plan's pixels (one plan at a time: the process runs one program).
@@ -238,6 +348,21 @@ constexpr std::uint32_t background = 0x101018, grid = 0x262633, text = 0xE8E8E8,
                         dim_text = 0xA0A0A8, viewer = 0xFFFFFF, field = 0x707080, ray = 0xE0C040,
                         hit = 0xFF6040, probe = 0x40E0FF, probe_step = 0x2090B0, ceiling = 0x3040A0,
                         floor = 0x505050, cut = 0xFF2020;
+}
+
+// The rays of every `every`th of `columns` columns, from the eye to where
+// each ends (end(x), a RayEnd), and over them a marker where each met
+// something.
+template <typename End>
+void ray_fan(Canvas& canvas, Point eye, int columns, int every, End end) {
+    for (int x = 0; x < columns; x += every) {
+        const RayEnd e = end(x);
+        if (e.drawn) canvas.line(eye, e.at, colour::ray);
+    }
+    for (int x = 0; x < columns; x += every) {
+        const RayEnd e = end(x);
+        if (e.drawn && e.met) canvas.marker(e.at, 1, colour::hit);
+    }
 }
 
 }  // namespace graphics::plan
