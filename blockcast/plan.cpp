@@ -33,7 +33,7 @@ void draw_maze(Canvas& canvas, const View& view, const World& world) {
     // The cells that reach into the plan.
     const double left = view.centre_x - view.middle.x / view.scale;
     const double top = view.centre_y - view.middle.y / view.scale;
-    const double across = canvas.size / view.scale;
+    const double across = canvas.height / view.scale;
     const int first_i = std::clamp(static_cast<int>(std::floor(left)), 0, map_size - 1);
     const int first_j = std::clamp(static_cast<int>(std::floor(top)), 0, map_size - 1);
     const int last_i = std::clamp(static_cast<int>(std::ceil(left + across)), 0, map_size - 1);
@@ -87,7 +87,7 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x)
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
     const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, rows);
-    const int size = panel.size;
+    const int size = panel.height;
     // The column's rows as painted: ceiling up to top, wall to bottom - 1.
     const int ceiling_end = std::min(c.top, rows - 1);
     const int wall_end = std::min(c.bottom - 1, rows - 1);
@@ -106,27 +106,27 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     }
     char line[64];
     std::snprintf(line, sizeof line, "column %d", x);
-    canvas.text(panel.label_right, 4, line, colour::probe, 2, 0);
+    canvas.heading(panel.label_right, 4, line, colour::probe, 2, 0);
     if (ceiling_end >= 0) {
         std::snprintf(line, sizeof line, "ceiling rows 0-%d", ceiling_end);
-        canvas.text(panel.label_right, 4 + 2 * graphics::plan::text_height, line, colour::text, 2,
+        canvas.text(panel.label_right, 4 + 2 * graphics::plan::line_pitch, line, colour::text, 2,
                     0);
     }
     const int wall_mid = (panel.y(wall_first) + panel.y(wall_end + 1)) / 2;
     if (wall_first <= wall_end) {
         std::snprintf(line, sizeof line, "wall rows %d-%d", wall_first, wall_end);
-        canvas.text(panel.label_right, wall_mid - graphics::plan::text_height, line, colour::text,
-                    2, 2);
+        canvas.text(panel.label_right, wall_mid - graphics::plan::line_pitch, line, colour::text, 2,
+                    2);
     }
     std::snprintf(line, sizeof line, "distance %.3f%s", c.dist, c.span_kept ? " (span kept)" : "");
-    canvas.text(panel.label_right, wall_mid + 2, line, colour::text, 2, 2);
+    canvas.text(panel.label_right, wall_mid, line, colour::text, 2, 2);
     const TracedCell& solid = trace.cells[c.first_cell + std::max(c.cell_count - 1, 0)];
     std::snprintf(line, sizeof line, "cell %d,%d %s face, u %d", solid.i, solid.j,
                   c.x_face ? "x" : "y", c.u);
-    canvas.text(panel.label_right, wall_mid + 2 + graphics::plan::text_height + 2, line,
-                colour::dim_text, 2, 2);
+    canvas.text(panel.label_right, wall_mid + graphics::plan::line_pitch, line, colour::dim_text, 2,
+                2);
     std::snprintf(line, sizeof line, "%d cells stepped", c.cell_count);
-    canvas.text(panel.label_right, wall_mid + 4 + 2 * (graphics::plan::text_height + 2), line,
+    canvas.text(panel.label_right, wall_mid + 2 * graphics::plan::line_pitch, line,
                 colour::dim_text, 2, 2);
     if (wall_end + 1 < rows) {
         std::snprintf(line, sizeof line, "floor rows %d-%d", wall_end + 1, rows - 1);
@@ -141,8 +141,8 @@ void draw(Canvas& canvas, const Settings& settings) {
         return;
     }
     const Viewer& v = trace.viewer;
-    const View view = graphics::plan::view_around(v.pos_x, v.pos_y, cells_across, canvas.size,
-                                                  settings.probe >= 0, true);
+    const View view =
+        graphics::plan::view_around(v.pos_x, v.pos_y, cells_across, canvas.height, true);
     draw_maze(canvas, view, *trace.world);
 
     const Point eye = view.at(v.pos_x, v.pos_y);

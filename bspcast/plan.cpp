@@ -75,7 +75,7 @@ std::uint32_t order_colour(int order, int drawn) {
     return mix(0x40, 0xFF) << 16 | mix(0x38, 0xD8) << 8 | mix(0x70, 0x60);
 }
 
-View whole_view(const Map& map, const TracedViewer& v, int size, bool probing) {
+View whole_view(const Map& map, const TracedViewer& v, int size) {
     double left = v.pos_x, right = v.pos_x, top = v.pos_y, bottom = v.pos_y;
     for (int w = 0; w < map.wall_count; ++w) {
         const Wall& wall = map.walls[static_cast<std::size_t>(w)];
@@ -86,8 +86,7 @@ View whole_view(const Map& map, const TracedViewer& v, int size, bool probing) {
     }
     // A map of absurd coordinates still gives a plan of some size.
     const double across = std::clamp(std::max(right - left, bottom - top) * 1.1 + 20, 20.0, 4000.0);
-    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size,
-                                       probing, true);
+    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size, true);
 }
 
 // The partitions of the nodes visited in the first levels of the tree, drawn
@@ -148,6 +147,10 @@ void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
     const double m = (x - centre_x) / static_cast<double>(centre_x);
     const Point eye = from_view(view, v, 0, 0);
     canvas.line(eye, from_view(view, v, 600 * m, -600), colour::probe);
+    // The walls are listed at the bottom left in the order painted, the
+    // first painted (the farthest) at the top.
+    int to_list = 0;
+    for (int k = 0; k < trace.paints.count; ++k) to_list += trace.paints[k].column == x ? 1 : 0;
     int listed = 0;
     for (int k = 0; k < trace.paints.count; ++k) {
         const TracedPaint& p = trace.paints[k];
@@ -169,7 +172,7 @@ void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
         } else {
             std::snprintf(line, sizeof line, "#%d wall %d", w.order + 1, p.wall);
         }
-        const int y = canvas.size - 6 - listed * (graphics::plan::text_height + 4);
+        const int y = canvas.height - 6 - (to_list - 1 - listed) * graphics::plan::line_pitch;
         if (y > 3 * graphics::plan::text_height) canvas.label(6, y, line, colour::probe, 0, 1);
         ++listed;
     }
@@ -182,7 +185,7 @@ void draw(Canvas& canvas, const Settings& settings) {
         return;
     }
     const TracedViewer& v = trace.viewer;
-    const View view = whole_view(*trace.map, v, canvas.size, settings.probe >= 0);
+    const View view = whole_view(*trace.map, v, canvas.height);
     draw_partitions(canvas, view, trace);
     draw_walls(canvas, view, trace);
 
@@ -204,7 +207,11 @@ void draw(Canvas& canvas, const Settings& settings) {
     char line[96];
     std::snprintf(line, sizeof line, "BSP walls, %d painted", trace.order.count);
     graphics::plan::caption(canvas, 0, line);
-    std::snprintf(line, sizeof line, "1 first, a sight every %d", settings.every);
+    if (settings.every == 1) {
+        std::snprintf(line, sizeof line, "1 first, a sight every column");
+    } else {
+        std::snprintf(line, sizeof line, "1 first, a sight every %d columns", settings.every);
+    }
     graphics::plan::caption(canvas, 1, line);
     if (trace.cut()) graphics::plan::caption(canvas, 2, "trace cut short", colour::cut);
     if (settings.probe < 0) return;

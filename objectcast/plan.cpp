@@ -47,7 +47,7 @@ void draw_cells(Canvas& canvas, const View& view, const World& w) {
                       y1 = static_cast<int>(std::lround(p.y));
             const int x2 = static_cast<int>(std::lround(q.x)) - 1;
             const int y2 = static_cast<int>(std::lround(q.y)) - 1;
-            if (x2 < 0 || y2 < 0 || x1 >= canvas.size || y1 >= canvas.size) continue;
+            if (x2 < 0 || y2 < 0 || x1 >= canvas.height || y1 >= canvas.height) continue;
             const std::int32_t t = w.type_map[a][b];
             const std::uint32_t fill = t > 15     ? rgb(t)
                                        : t < -128 ? 0x000000
@@ -110,7 +110,7 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, const 
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const TracedRay& r = trace.rays[ray_of(trace, x)];
     const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, 240);
-    const int size = panel.size;
+    const int size = panel.height;
     const int strip_left = panel.strip_left, strip_right = panel.strip_right;
     // Block row y is the picture's pixel rows 2y..2y + 2, of its 480.
     const auto row_y = [&](int row) { return row * size / 240; };
@@ -136,14 +136,14 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
                            graphics::plan::text_height) {
             continue;
         }
-        if (std::abs(mid - last_label) < graphics::plan::text_height + 2) continue;
+        if (std::abs(mid - last_label) < graphics::plan::line_pitch) continue;
         std::snprintf(line, sizeof line, "step %d, %.2f cells", s.step, distance(trace, s));
         canvas.text(label_x, mid, line, colour::text, 2, 2);
         last_label = mid;
     }
-    const int step = graphics::plan::text_height + 2;
+    const int step = graphics::plan::line_pitch;
     std::snprintf(line, sizeof line, "column %d, ray %d", x, ray_of(trace, x));
-    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    canvas.heading(label_x, 4, line, colour::probe, 2, 0);
     std::snprintf(line, sizeof line, "%d samples, %d painted", r.count, painted);
     canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
     canvas.text(label_x, 4 + 2 * step, close_text(r.close), colour::dim_text, 2, 0);
@@ -157,7 +157,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const Viewer& v = trace.viewer;
     const View view = graphics::plan::view_around(v.pos_x / unit, v.pos_y / unit, cells_across,
-                                                  canvas.size, settings.probe >= 0, true);
+                                                  canvas.height, true);
     draw_cells(canvas, view, trace.world);
     const Point eye = at(view, v.pos_x, v.pos_y);
     // The field of view: the outer rays, drawn past the plan's edge.

@@ -49,14 +49,14 @@ int cast_column_from(const Trace& trace, int x, int limit) {
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const int rows = trace.screen.max_y + 1;
     const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, rows);
-    const int size = panel.size;
+    const int size = panel.height;
     const int strip_left = panel.strip_left, strip_right = panel.strip_right;
     const auto row_y = [&](double row) { return static_cast<int>(row * size / rows); };
     const int label_x = panel.label_right;
-    const int step = graphics::plan::text_height + 2;
+    const int step = graphics::plan::line_pitch;
     char line[64];
     std::snprintf(line, sizeof line, "column %d", x);
-    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    canvas.heading(label_x, 4, line, colour::probe, 2, 0);
     const TracedColumn& c = trace.columns[static_cast<std::size_t>(x)];
     if (c.edge < 0) {
         std::snprintf(line, sizeof line, "not cast: one in %d", trace.room.pixel_step);
@@ -81,8 +81,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const Room& room = trace.room;
     const double reach = std::max({room.room_radius, std::abs(room.near_distance), 0.01});
-    const View view =
-        graphics::plan::view_around(0, 0, 2.6 * reach, canvas.size, settings.probe >= 0, false);
+    const View view = graphics::plan::view_around(0, 0, 2.6 * reach, canvas.height, false);
     // The room's floor and its edges as the ring gives them.
     Point corners[max_sides];
     for (int k = 0; k < trace.edges.count; ++k) {

@@ -26,7 +26,7 @@ namespace colour = graphics::plan::colour;
 
 constexpr std::uint32_t solid_colour = 0xC8C8C8, portal_colour = 0x505878, portal_mark = 0x40FF80;
 
-View whole_view(const World& world, const Viewer& v, int size, bool probing) {
+View whole_view(const World& world, const Viewer& v, int size) {
     double left = v.pos_x, right = v.pos_x, top = v.pos_y, bottom = v.pos_y;
     for (int s = 1; s <= sector_count; ++s) {
         const Sector& sector = world.sectors[static_cast<std::size_t>(s)];
@@ -40,8 +40,7 @@ View whole_view(const World& world, const Viewer& v, int size, bool probing) {
     }
     const double across = std::max(right - left, bottom - top) * 1.1 + 20;
     // y grows up the plan, so that the picture's left columns are on the left.
-    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size,
-                                       probing, false);
+    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size, false);
 }
 
 // The point of the ray at angle c (units of 1280 a turn) that lies `dist`
@@ -77,7 +76,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const World& world = *trace.world;
     const Viewer& v = trace.viewer;
-    const View view = whole_view(world, v, canvas.size, settings.probe >= 0);
+    const View view = whole_view(world, v, canvas.height);
     for (int s = 1; s <= sector_count; ++s) {
         const Sector& sector = world.sectors[static_cast<std::size_t>(s)];
         double cx = 0, cy = 0;

@@ -645,7 +645,9 @@ TEST(Castrun, WritesTheTraceOfTheShownPage) {
     const std::string trace = text(alone);
     EXPECT_EQ(trace.rfind("{\"program\":\"voxelgrid\",\"traced\":true,", 0), 0u)
         << trace.substr(0, 80);
-    EXPECT_EQ(trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 3)), "]}\n");
+    // The document ends with what the plan drawn from it placed as text.
+    EXPECT_NE(trace.find("\"plan_texts\":{\"cut\":false,"), std::string::npos);
+    EXPECT_EQ(trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 4)), "]}}\n");
     EXPECT_EQ(text(both), trace);
     fs::remove(alone);
     fs::remove(both);
@@ -695,7 +697,8 @@ TEST(CastrunPlan, ARunDrawsOnePlanAndWritesOneTraceAtItsEnd) {
     EXPECT_TRUE(graphics::plan::captured());
     EXPECT_EQ(graphics::plan::captured_trace(), "frame 5");
     EXPECT_EQ(graphics::plan::canvas.pixels[0], 5u);
-    EXPECT_EQ(graphics::plan::canvas.size, 480);  // as high as the picture
+    EXPECT_EQ(graphics::plan::canvas.height, 480);  // as high as the picture
+    EXPECT_EQ(graphics::plan::canvas.width, 720);   // and half as wide again
 }
 
 // The old way of writing a number: the fewest digits of %g that read back.

@@ -18,16 +18,17 @@ TEST(PlanBeside, TheWindowGrowsByThePlanAtThePicturesScaleAndShrinksBack) {
         const char* what;
     };
     const Case cases[] = {
-        {640, 480, 640, 480, any_width, 1120, "the default size: the plan as high as the picture"},
-        {800, 600, 800, 600, any_width, 1400, "an 800 x 600 program"},
-        {1280, 960, 640, 480, any_width, 2240, "at scale 2 the plan is scaled by 2 too"},
-        {1000, 480, 640, 480, any_width, 1480, "side bars: the picture keeps scale 1"},
-        {640, 600, 640, 480, any_width, 1120, "bars above and below stay"},
+        {640, 480, 640, 480, any_width, 1360,
+         "the default size: the plan as high as the picture, half as wide again"},
+        {800, 600, 800, 600, any_width, 1700, "an 800 x 600 program"},
+        {1280, 960, 640, 480, any_width, 2720, "at scale 2 the plan is scaled by 2 too"},
+        {1000, 480, 640, 480, any_width, 1720, "side bars: the picture keeps scale 1"},
+        {640, 600, 640, 480, any_width, 1360, "bars above and below stay"},
         {1280, 480, 640, 480, 1280, 1280, "as wide as the screen already: it stays"},
-        {1, 1, 640, 480, any_width, 2, "a sliver of a window"},
+        {1, 1, 640, 480, any_width, 3, "a sliver of a window"},
     };
     for (const Case& c : cases) {
-        const int plan = pv::plan_size(c.client_h, 1024);
+        const int plan = pv::plan_width(c.client_h, 1024);
         const int grown =
             pv::grown_width(c.window_w, c.window_h, c.client_w, c.client_h, plan, c.widest);
         EXPECT_EQ(grown, c.grown) << c.what;
@@ -38,17 +39,19 @@ TEST(PlanBeside, TheWindowGrowsByThePlanAtThePicturesScaleAndShrinksBack) {
 }
 
 TEST(PlanBeside, AScreenTooNarrowIsSharedThePicturesAspectKept) {
-    // 640 + 480 does not fit a screen 1024 wide: the window takes the width,
-    // and the picture and the plan are scaled down together, 1120 x 480 into
-    // 1024 x 439.
-    const int grown = pv::grown_width(640, 480, 640, 480, 480, 1024);
+    // 640 + 720 does not fit a screen 1024 wide: the window takes the width,
+    // and the picture and the plan are scaled down together, 1360 x 480 into
+    // 1024 x 361.
+    EXPECT_EQ(pv::plan_width(480, 1024), 720);
+    const int grown = pv::grown_width(640, 480, 640, 480, 720, 1024);
     EXPECT_EQ(grown, 1024);
     const graphics::placement::Box both =
-        graphics::placement::letterbox(grown, 480, 640 + 480, 480);
-    EXPECT_EQ(both, (graphics::placement::Box{0, 20, 1024, 439}));
+        graphics::placement::letterbox(grown, 480, 640 + 720, 480);
+    EXPECT_EQ(both, (graphics::placement::Box{0, 59, 1024, 361}));
     // Hidden, a window resized meanwhile narrows by the plan at its present
-    // scale (the window itself goes back to 640 when still 1024 wide).
-    EXPECT_EQ(pv::shrunk_width(1024, 480, 640, 480, 480), 1024 - 439);
+    // scale, 720 x 361 / 480 (the window itself goes back to 640 when still
+    // 1024 wide).
+    EXPECT_EQ(pv::shrunk_width(1024, 480, 640, 480, 720), 1024 - 542);
 }
 
 TEST(PlanBeside, ThePointerOfTheProgramIsThePictureAlone) {

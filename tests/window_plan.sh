@@ -48,7 +48,7 @@ step() {
 has() { grep -qx "$1" "$work/step.txt" || fail "after $2: no \"$1\" in: $(tr '\n' '|' <"$work/step.txt")"; }
 lacks() { grep -q "$1" "$work/step.txt" && fail "after $2: \"$1\" in: $(tr '\n' '|' <"$work/step.txt")"; }
 
-# --- the probe, on a screen 1024 wide: 640 + 480 does not fit ---
+# --- the probe, on a screen 1024 wide: 640 + 720 does not fit ---
 echo "run 1: the plan's keys, and a screen too narrow for the plan"
 start_display 1024x768 "$work"
 if launch "$work" "$work/out.txt" "$work/err.txt" "$probe"; then
@@ -57,8 +57,9 @@ if launch "$work" "$work/out.txt" "$work/err.txt" "$probe"; then
     lacks "key\|down" "F3"
     expect_size 1024x480 "F3 on a screen 1024 wide"
     import -window "$window" "$work/probe_plan.png"
-    # Shared, scaled by 1024 / 1120: the panel's middle, right of the picture.
-    crop "$work/probe_plan.png" 1x1+800+240 "$work/panel.png"
+    # Shared, scaled by 1024 / 1360 (the plan from x 482, y 59): a point of
+    # the panel's empty top left, right of the picture.
+    crop "$work/probe_plan.png" 1x1+557+134 "$work/panel.png"
     [ "$(convert "$work/panel.png" -format '%[hex:p{0,0}]' info:)" = "101018" ] ||
         fail "no plan panel right of the picture"
     step xdotool key bracketleft bracketright comma period
@@ -81,11 +82,11 @@ wait "$xvfb_pid" 2>/dev/null
 # --- blockcast, still on seed 2 until a key moves it ---
 echo "run 2: blockcast's plan, its probe, and the window's size"
 name=blockcast
-start_display 2400x1000 "$work"
+start_display 2800x1000 "$work"
 if CAST_SEED=2 launch "$work" "$work/out.txt" "$work/err.txt" "$blockcast"; then
     xdotool windowfocus --sync "$window"
     # The pointer away from the window: it would move the probe.
-    xdotool mousemove 2390 990
+    xdotool mousemove 2790 990
     xdotool key F12
     sleep 0.3
     expect_size 640x480 "the start"
@@ -93,7 +94,7 @@ if CAST_SEED=2 launch "$work" "$work/out.txt" "$work/err.txt" "$blockcast"; then
     crop "$work/blockcast-001.png" 640x400+0+0 "$work/picture.png"
     xdotool key F3
     sleep 0.3
-    expect_size 1120x480 "F3"
+    expect_size 1360x480 "F3"
     import -window "$window" "$work/shown.png"
     crop "$work/shown.png" 640x400+0+0 "$work/shown_picture.png"
     differing=$(pixels_differing "$work/picture.png" "$work/shown_picture.png")
@@ -106,7 +107,7 @@ if CAST_SEED=2 launch "$work" "$work/out.txt" "$work/err.txt" "$blockcast"; then
         sleep 0.3
         n=$((n + 1))
         import -window "$window" "$work/window$n.png"
-        crop "$work/window$n.png" 480x480+640+0 "$work/plan$n.png"
+        crop "$work/window$n.png" 720x480+640+0 "$work/plan$n.png"
         if [ "$n" -gt 1 ]; then
             [ "$(pixels_differing "$work/plan$((n - 1)).png" "$work/plan$n.png")" -gt 0 ] ||
                 fail "$what did not change the plan"
@@ -124,17 +125,17 @@ if CAST_SEED=2 launch "$work" "$work/out.txt" "$work/err.txt" "$blockcast"; then
     # pointer leaves the window just before it grows: the motion SDL reports as
     # it leaves, held to the old window's edge and often read after the resize,
     # must not move the probe.
-    xdotool mousemove 2390 990 windowmove "$window" 0 0 windowsize "$window" 2240 960
+    xdotool mousemove 2790 990 windowmove "$window" 0 0 windowsize "$window" 2720 960
     sleep 0.5
-    expect_size 2240x960 "resizing to 2240 x 960"
+    expect_size 2720x960 "resizing to 2720 x 960"
     import -window "$window" "$work/big.png"
     crop "$work/big.png" 1280x800+0+0 "$work/big_picture.png" 640x400
-    crop "$work/big.png" 960x960+1280+0 "$work/big_plan.png" 480x480
+    crop "$work/big.png" 1440x960+1280+0 "$work/big_plan.png" 720x480
     differing=$(pixels_differing "$work/picture.png" "$work/big_picture.png")
     [ "$differing" -eq 0 ] || fail "at scale 2 the picture differs in $differing pixels"
     differing=$(pixels_differing "$work/plan$n.png" "$work/big_plan.png")
     [ "$differing" -eq 0 ] || fail "at scale 2 the plan differs in $differing pixels"
-    xdotool windowsize "$window" 1120 480
+    xdotool windowsize "$window" 1360 480
     sleep 0.3
     xdotool key F3
     sleep 0.3

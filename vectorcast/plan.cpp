@@ -29,7 +29,7 @@ constexpr std::uint32_t texture_colours[texture_count] = {0xC06040, 0xA0A0A0, 0x
 
 // The segments and the viewer, whole, with a margin; y grows up the plan, so
 // that the rays of the picture's left columns are on the viewer's left.
-View whole_view(const World& world, const Viewer& v, int size, bool probing) {
+View whole_view(const World& world, const Viewer& v, int size) {
     double left = v.pos_x, right = v.pos_x, top = v.pos_y, bottom = v.pos_y;
     for (const Segment& s : world.wall_segments) {
         left = std::min({left, double(s.x1), double(s.x2)});
@@ -38,8 +38,7 @@ View whole_view(const World& world, const Viewer& v, int size, bool probing) {
         bottom = std::max({bottom, double(s.y1), double(s.y2)});
     }
     const double across = std::max(right - left, bottom - top) * 1.15 + 20;
-    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size,
-                                       probing, false);
+    return graphics::plan::view_around((left + right) / 2, (top + bottom) / 2, across, size, false);
 }
 
 // A unit step along angle c (units of 2048 a turn).
@@ -55,7 +54,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const World& world = *trace.world;
     const Viewer& v = trace.viewer;
-    const View view = whole_view(world, v, canvas.size, settings.probe >= 0);
+    const View view = whole_view(world, v, canvas.height);
     const Point eye = view.at(v.pos_x, v.pos_y);
     const auto far = [&](int angle) {
         const Point d = direction(angle);

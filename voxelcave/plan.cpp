@@ -155,7 +155,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const Viewer& v = trace.viewer;
     const View view = graphics::plan::view_around(map_size / 2.0, map_size / 2.0, map_size + 4,
-                                                  canvas.size, settings.probe >= 0, true);
+                                                  canvas.height, true);
     draw_cells(canvas, view, *trace.world);
     const Point eye = view.at(v.pos_x, v.pos_y);
     const auto far = [&](const TracedColumn& c) {

@@ -34,7 +34,7 @@ constexpr double ahead = 64;          // the plan's centre lies this far along t
 void draw_terrain(Canvas& canvas, const View& view, const World& w) {
     const double left = view.centre_x - view.middle.x / view.scale;
     const double top = view.centre_y - view.middle.y / view.scale;
-    const double across = canvas.size / view.scale;
+    const double across = canvas.height / view.scale;
     for (int i = static_cast<int>(std::floor(left));
          i <= static_cast<int>(std::ceil(left + across)); ++i) {
         for (int j = static_cast<int>(std::floor(top));
@@ -57,12 +57,12 @@ const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
     const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, 240);
-    const int size = panel.size;
+    const int size = panel.height;
     const int strip_left = panel.strip_left, strip_right = panel.strip_right;
     // Big-pixel row y is the picture's pixel rows 2y, 2y + 1 of its 480.
     const auto row_y = [&](int row) { return row * size / 240; };
     const int label_x = panel.label_right;
-    const int step = graphics::plan::text_height + 2;
+    const int step = graphics::plan::line_pitch;
     char line[64];
     int painters = 0;
     int last_label = 1 << 20;
@@ -86,7 +86,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
         canvas.frame_rect(strip_left, 0, strip_right, row_y(c.sky_rows) - 1, colour::field);
     }
     std::snprintf(line, sizeof line, "column %d", x);
-    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    canvas.heading(label_x, 4, line, colour::probe, 2, 0);
     std::snprintf(line, sizeof line, "%d samples, %d painted", c.count, painters);
     canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
     std::snprintf(line, sizeof line, "sky: rows 0-%d", c.sky_rows - 1);
@@ -103,7 +103,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     const double a = v.view_angle;
     const View view =
         graphics::plan::view_around(v.pos_x + ahead * std::cos(a), v.pos_y + ahead * std::sin(a),
-                                    units_across, canvas.size, settings.probe >= 0, true);
+                                    units_across, canvas.height, true);
     draw_terrain(canvas, view, *trace.world);
     const Point eye = view.at(v.pos_x, v.pos_y);
     const auto end_of = [&](const TracedColumn& c) {

@@ -43,7 +43,7 @@ std::uint32_t dimmed(std::uint8_t index) {
 void draw_terrain(Canvas& canvas, const View& view, const World& w) {
     const double left = std::floor(view.centre_x - view.middle.x / view.scale);
     const double top = std::floor(view.centre_y - view.middle.y / view.scale);
-    const int cells = static_cast<int>(std::ceil(canvas.size / view.scale)) + 2;
+    const int cells = static_cast<int>(std::ceil(canvas.height / view.scale)) + 2;
     for (int m = 0; m < cells; ++m) {
         const double i = left + m;
         const auto ci = static_cast<std::size_t>(common::truncated_cell(i));
@@ -72,7 +72,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     const int strip_left = panel.strip_left, strip_right = panel.strip_right;
     const auto row_y = [&](int row) { return panel.y(row); };
     const int label_x = panel.label_right;
-    const int step = graphics::plan::text_height + 2;
+    const int step = graphics::plan::line_pitch;
     const int header_end = 4 + 5 * step;
     char line[64];
     int painters = 0;
@@ -97,7 +97,7 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
         canvas.frame_rect(strip_left, 0, strip_right, row_y(c.background_rows) - 1, colour::field);
     }
     std::snprintf(line, sizeof line, "column %d", x);
-    canvas.text(label_x, 4, line, colour::probe, 2, 0);
+    canvas.heading(label_x, 4, line, colour::probe, 2, 0);
     std::snprintf(line, sizeof line, "%d samples", c.count);
     canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
     std::snprintf(line, sizeof line, "%d painted", painters);
@@ -120,7 +120,7 @@ void draw(Canvas& canvas, const Settings& settings) {
     const double a = v.view_angle;
     const View view =
         graphics::plan::view_around(v.pos_x + ahead * std::cos(a), v.pos_y + ahead * std::sin(a),
-                                    units_across, canvas.size, settings.probe >= 0, true);
+                                    units_across, canvas.height, true);
     draw_terrain(canvas, view, *trace.world);
     const Point eye = view.at(v.pos_x, v.pos_y);
     const auto end_of = [&](const TracedColumn& c) {

@@ -33,8 +33,8 @@ def write(work, name, text):
 
 
 def castrun_plan(castrun, source, program, script, every, probe, work):
-    """castrun's --plan picture of the script's end as RGB bytes and its size,
-    or None where castrun says the program draws no plan."""
+    """castrun's --plan picture of the script's end as RGB bytes, its width
+    and height, or None where castrun says the program draws no plan."""
     png = os.path.join(work, "plan.png")
     cwd = os.path.join(source, "bspcast") if program == "bspcast" else work
     done = subprocess.run([castrun, program, "--seed", str(SEED), "--script", script, "--plan",
@@ -45,19 +45,19 @@ def castrun_plan(castrun, source, program, script, every, probe, work):
     return png_rgb(png)
 
 
-def outside_texts(expected, got, size, boxes, margin):
+def outside_texts(expected, got, width, height, boxes, margin):
     """Pixels that differ outside the plan's text boxes, each widened by
     `margin` pixels on every side: the page's glyphs are the browser's, a
     text a little wider or narrower than the native one, so a label's
     backing box too. (count, first)"""
     masked_a, masked_b = bytearray(expected), bytearray(got)
     for x1, y1, x2, y2 in boxes:
-        for y in range(max(0, y1 - margin), min(size, y2 + margin + 1)):
-            lo, hi = max(0, x1 - margin), min(size, x2 + margin + 1)
+        for y in range(max(0, y1 - margin), min(height, y2 + margin + 1)):
+            lo, hi = max(0, x1 - margin), min(width, x2 + margin + 1)
             if lo < hi:
-                masked_a[3 * (y * size + lo):3 * (y * size + hi)] = bytes(3 * (hi - lo))
-                masked_b[3 * (y * size + lo):3 * (y * size + hi)] = bytes(3 * (hi - lo))
-    return differences(bytes(masked_a), bytes(masked_b), size)
+                masked_a[3 * (y * width + lo):3 * (y * width + hi)] = bytes(3 * (hi - lo))
+                masked_b[3 * (y * width + lo):3 * (y * width + hi)] = bytes(3 * (hi - lo))
+    return differences(bytes(masked_a), bytes(masked_b), width)
 
 
 def same_plan(b, castrun, source, program, script, work, checks):
@@ -73,16 +73,17 @@ def same_plan(b, castrun, source, program, script, work, checks):
     if not checks.check(plan is not None and state["drawn"],
                         f"{program}: the page and castrun both draw its plan"):
         return
-    rgb, size, _ = plan
+    rgb, width, height = plan
     margin = 2
-    count, first = outside_texts(rgb, picture, size, state["boxes"], margin)
+    count, first = outside_texts(rgb, picture, width, height, state["boxes"], margin)
     covered = sum((x2 - x1 + 1 + 2 * margin) * (y2 - y1 + 1 + 2 * margin)
                   for x1, y1, x2, y2 in state["boxes"])
-    checks.check(state["size"] == size and count == 0 and state["boxes"],
-                 f"{program}: the page's plan ({state['size']} px, every {state['every']}, "
-                 f"probe {state['probe']}) is castrun's --plan pixel for pixel outside its "
-                 f"{len(state['boxes'])} text boxes (about {covered} px) ({count} differ, "
-                 f"first {first})")
+    checks.check((state["width"], state["height"]) == (width, height) and count == 0 and
+                 state["boxes"] and not state["cut"],
+                 f"{program}: the page's plan ({state['width']} x {state['height']} px, every "
+                 f"{state['every']}, probe {state['probe']}) is castrun's --plan pixel for pixel "
+                 f"outside its {len(state['boxes'])} text boxes (about {covered} px, list "
+                 f"{'cut' if state['cut'] else 'whole'}) ({count} differ, first {first})")
 
 
 def wide(b, url, castrun, source, checks, work):
@@ -114,9 +115,11 @@ def wide(b, url, castrun, source, checks, work):
     checks.check(beside[0] and beside[1] <= 1 and beside[2] <= 1 and beside[3],
                  f"1280 px wide: the plan lies beside the picture, as high ({beside})")
     # The pointer over the picture chooses the probe's column (a program
-    # pixel that a page point reaches: the picture is scaled down here).
-    x = next(x for x in range(101, 121) if b.eval(f"castTest.pointFor({x}, 200)"))
-    point = b.eval(f"castTest.pointFor({x}, 200)")
+    # pixel that a page point reaches: the picture is scaled down here, and
+    # some of its rows and columns fall between the page's pixels).
+    x, y = next((x, y) for y in range(200, 216) for x in range(101, 121)
+                if b.eval(f"castTest.pointFor({x}, {y})"))
+    point = b.eval(f"castTest.pointFor({x}, {y})")
     b.send("Input.dispatchMouseEvent", type="mouseMoved", button="none", buttons=0, x=0, y=0)
     b.send("Input.dispatchMouseEvent", type="mouseMoved", button="none", buttons=0,
            x=point["x"], y=point["y"])
@@ -177,9 +180,9 @@ def phone(b, checks):
     under = b.eval(
         "(() => { const t = document.getElementById('touch').getBoundingClientRect();"
         " const p = document.getElementById('plan').getBoundingClientRect();"
-        " const c = document.getElementById('screen').getBoundingClientRect();"
+        " const s = document.getElementById('stage').getBoundingClientRect();"
         " return [!document.getElementById('plan-panel').hidden, p.top >= t.bottom - 0.5,"
-        " p.right <= innerWidth + 0.5, Math.abs(p.height - c.height) <= 1,"
+        " p.right <= innerWidth + 0.5, Math.abs(p.width - s.width) <= 1,"
         " document.documentElement.scrollWidth <= innerWidth]; })()")
     # A finger on the picture chooses the probe's column.
     fingers.press("tap", program_point(b, 480, 240))
@@ -189,5 +192,5 @@ def phone(b, checks):
     fingers.lift("tap")
     hidden = b.eval("document.getElementById('plan-panel').hidden")
     checks.check(all(under) and hidden, f"360 px wide: the touch controls' Plan button shows the "
-                 f"plan under them, as high as the picture, within the width, and hides it ({under})")
+                 f"plan under them, as wide as the stage, within the screen, and hides it ({under})")
     checks.check(probe == 240, f"a finger on picture x 480 probes column 240 ({probe})")

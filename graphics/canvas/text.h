@@ -48,6 +48,15 @@ inline TextOrigin align_text(int x, int y, int width, int ascender, int descende
                             : y + ascender};
 }
 
+// Where text of that character height, aligned on (x, y), lies: from the
+// pen's first column to the text's last and from the ascender's top row to
+// the descender's bottom one, both corners included. Without a font, the
+// box of no pixels at (x, y) (x2 < x1).
+struct TextBox {
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+};
+TextBox text_box(int x, int y, const char* text, int height, int horizontal, int vertical);
+
 // Finds the font (the first time) and renders the glyphs of that character
 // height now rather than at the first text drawn in it.
 void prepare_text(int height);

@@ -39,10 +39,10 @@ namespace {
 const Program* program = nullptr;
 bool capturing = false, capturing_trace = false;
 bool has_capture = false;
-int kept_size = 0;  // the picture's height when the page kept was shown
+int kept_height = 0;  // the picture's height when the page kept was shown
 std::string trace_text;
 
-// Outcodes of a point against the square -1 .. size (a pixel's margin, so a
+// Outcodes of a point against the square low .. high (a pixel's margin, so a
 // line that only grazes an edge is kept whole).
 int outcode(Point p, double low, double high) {
     return (p.x < low ? 1 : 0) | (p.x > high ? 2 : 0) | (p.y < low ? 4 : 0) | (p.y > high ? 8 : 0);
@@ -86,21 +86,22 @@ int round_to_int(double v) {
 }  // namespace
 
 void Canvas::clear(std::uint32_t rgb) {
-    std::fill_n(pixels.begin(), static_cast<std::size_t>(size) * size, rgb);
+    std::fill_n(pixels.begin(), static_cast<std::size_t>(width) * height, rgb);
+    forget_texts();
 }
 
 void Canvas::pixel(int x, int y, std::uint32_t rgb) {
-    if (x < 0 || y < 0 || x >= size || y >= size) return;
-    pixels[static_cast<std::size_t>(y) * size + x] = rgb;
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    pixels[static_cast<std::size_t>(y) * width + x] = rgb;
 }
 
 void Canvas::fill_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
-    x2 = std::min(x2, size - 1);
-    y2 = std::min(y2, size - 1);
+    x2 = std::min(x2, width - 1);
+    y2 = std::min(y2, height - 1);
     for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x) pixels[static_cast<std::size_t>(y) * size + x] = rgb;
+        for (int x = x1; x <= x2; ++x) pixels[static_cast<std::size_t>(y) * width + x] = rgb;
     }
 }
 
@@ -112,7 +113,7 @@ void Canvas::frame_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
 }
 
 void Canvas::line(Point a, Point b, std::uint32_t rgb) {
-    if (!clip(a, b, -1, size)) return;
+    if (!clip(a, b, -1, std::max(width, height))) return;
     int x = round_to_int(a.x), y = round_to_int(a.y);
     const int x2 = round_to_int(b.x), y2 = round_to_int(b.y);
     const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
@@ -143,7 +144,7 @@ void Canvas::polygon(const Point* corners, int count, std::uint32_t rgb) {
         bottom = std::max(bottom, corners[i].y);
     }
     const int y1 = std::max(0, static_cast<int>(std::ceil(top - 0.5)));
-    const int y2 = std::min(size - 1, static_cast<int>(std::floor(bottom - 0.5)));
+    const int y2 = std::min(height - 1, static_cast<int>(std::floor(bottom - 0.5)));
     std::array<double, most> crossings{};
     for (int y = y1; y <= y2; ++y) {
         const double cy = y + 0.5;  // sample at the pixel's centre
@@ -169,27 +170,103 @@ void Canvas::polygon(const Point* corners, int count, std::uint32_t rgb) {
 
 void Canvas::marker(Point p, int radius, std::uint32_t rgb) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    if (std::fabs(p.x) > 4 * max_size || std::fabs(p.y) > 4 * max_size) return;
+    if (std::fabs(p.x) > 4 * max_width || std::fabs(p.y) > 4 * max_width) return;
     const int x = round_to_int(p.x), y = round_to_int(p.y);
     fill_rect(x - radius, y - radius, x + radius, y + radius, rgb);
 }
 
 void Canvas::text(int x, int y, const char* s, std::uint32_t rgb, int horizontal, int vertical) {
-    render_text_argb(pixels.data(), size, size, size, x, y, s, text_height, horizontal, vertical,
-                     rgb);
+    ask(Kind::text, x, y, s, rgb, horizontal, vertical);
 }
 
 void Canvas::label(int x, int y, const char* s, std::uint32_t rgb, int horizontal, int vertical) {
-    const int width = text_width(s, text_height);
-    const int left = horizontal == 1 ? x - width / 2 : horizontal == 2 ? x - width : x;
-    const int top = vertical == 1 ? y - text_height : vertical == 2 ? y - text_height / 2 : y;
-    fill_rect(left - 3, top - 1, left + width + 2, top + text_height + 1, colour::background);
-    text(x, y, s, rgb, horizontal, vertical);
+    ask(Kind::label, x, y, s, rgb, horizontal, vertical);
 }
 
-View view_around(double x, double y, double across, int size, bool probing, bool y_down) {
-    const int width = probing ? size - side_view_width : size;
-    return {x, y, width / across, {width / 2.0, size / 2.0}, y_down};
+void Canvas::heading(int x, int y, const char* s, std::uint32_t rgb, int horizontal, int vertical) {
+    ask(Kind::heading, x, y, s, rgb, horizontal, vertical);
+}
+
+void Canvas::ask(Kind kind, int x, int y, const char* s, std::uint32_t rgb, int horizontal,
+                 int vertical) {
+    if (s == nullptr || *s == '\0') return;
+    if (asked_count_ == most_texts) {
+        texts_cut_ = true;
+        return;
+    }
+    Asked& t = asked_[static_cast<std::size_t>(asked_count_++)];
+    t = {x,    y, rgb, static_cast<std::int8_t>(horizontal), static_cast<std::int8_t>(vertical),
+         kind, {}};
+    std::snprintf(t.text.data(), t.text.size(), "%s", s);
+}
+
+void Canvas::forget_texts() {
+    asked_count_ = 0;
+    placed_count_ = 0;
+    left_out_ = 0;
+    texts_cut_ = false;
+}
+
+namespace {
+
+bool overlap(const TextBox& a, const TextBox& b) {
+    return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+
+// The distance to move [low, high] by so that it lies in [first, last]: 0
+// when it does; false when it is longer than the room.
+bool fit(int low, int high, int first, int last, int& by) {
+    if (high - low > last - first) return false;
+    by = low < first ? first - low : high > last ? last - high : 0;
+    return true;
+}
+
+}  // namespace
+
+void Canvas::place(const Asked& t) {
+    TextBox box = text_box(t.x, t.y, t.text.data(), text_height, t.horizontal, t.vertical);
+    if (box.x2 < box.x1) return;  // no font: nothing is drawn anywhere
+    // A label's box of background reaches past its glyphs; a plain text
+    // keeps a pixel clear around it.
+    const int pad_x = t.kind == Kind::text ? 1 : 3, pad_y = 1;
+    // Its panel: the map, or the side panel past the divider.
+    const bool in_map = t.x < height;
+    const int first = in_map ? 0 : height + 1, last = in_map ? height - 1 : width - 1;
+    int dx = 0, dy = 0;
+    if (!fit(box.x1 - pad_x, box.x2 + pad_x, first, last, dx) ||
+        !fit(box.y1 - pad_y, box.y2 + pad_y, 0, height - 1, dy)) {
+        ++left_out_;
+        return;
+    }
+    box = {box.x1 + dx, box.y1 + dy, box.x2 + dx, box.y2 + dy};
+    const TextBox taken{box.x1 - pad_x, box.y1 - pad_y, box.x2 + pad_x, box.y2 + pad_y};
+    for (int k = 0; k < placed_count_; ++k) {
+        if (overlap(taken, taken_[static_cast<std::size_t>(k)])) {
+            ++left_out_;
+            return;
+        }
+    }
+    if (t.kind != Kind::text) fill_rect(taken.x1, taken.y1, taken.x2, taken.y2, colour::background);
+    render_text_argb(pixels.data(), width, height, width, t.x + dx, t.y + dy, t.text.data(),
+                     text_height, t.horizontal, t.vertical, t.rgb);
+    taken_[static_cast<std::size_t>(placed_count_)] = taken;
+    placed_[static_cast<std::size_t>(placed_count_++)] = {box, t.text};
+}
+
+void Canvas::place_texts() {
+    placed_count_ = 0;
+    left_out_ = 0;
+    for (const Kind kind : {Kind::heading, Kind::label, Kind::text}) {
+        for (int k = 0; k < asked_count_; ++k) {
+            const Asked& t = asked_[static_cast<std::size_t>(k)];
+            if (t.kind == kind) place(t);
+        }
+    }
+    asked_count_ = 0;
+}
+
+View view_around(double x, double y, double across, int height, bool y_down) {
+    return {x, y, height / across, {height / 2.0, height / 2.0}, y_down};
 }
 
 void probe_ray(Canvas& canvas, Point eye, Point end) {
@@ -200,7 +277,7 @@ void probe_ray(Canvas& canvas, Point eye, Point end) {
 void untraced(Canvas& canvas, const char* program) {
     char line[96];
     std::snprintf(line, sizeof line, "%s: no frame traced yet", program);
-    canvas.label(8, 8, line, colour::text);
+    canvas.heading(8, 8, line, colour::text);
 }
 
 void caption(Canvas& canvas, int line, const char* text) {
@@ -208,19 +285,23 @@ void caption(Canvas& canvas, int line, const char* text) {
 }
 
 void caption(Canvas& canvas, int line, const char* text, std::uint32_t rgb) {
-    canvas.label(6, 4 + line * (text_height + 4), text, rgb);
+    canvas.heading(6, 4 + line * line_pitch, text, rgb);
 }
 
 void rays_caption(Canvas& canvas, const char* technique, int every) {
     char line[96];
-    std::snprintf(line, sizeof line, "%s: a ray every %d columns", technique, every);
+    if (every == 1) {
+        std::snprintf(line, sizeof line, "%s: a ray every column", technique);
+    } else {
+        std::snprintf(line, sizeof line, "%s: a ray every %d columns", technique, every);
+    }
     caption(canvas, 0, line);
 }
 
 void cut_short(Canvas& canvas, const char* what) {
     char line[64];
     std::snprintf(line, sizeof line, "%s cut short", what);
-    canvas.label(6, canvas.size - 6, line, colour::cut, 0, 1);
+    canvas.heading(6, canvas.height - 6, line, colour::cut, 0, 1);
 }
 
 void viewer(Canvas& canvas, Point eye) {
@@ -238,18 +319,16 @@ void viewer(Canvas& canvas, Point eye, Point ahead) {
 }
 
 Panel side_panel(Canvas& canvas, int rows) {
-    const int size = canvas.size;
-    const int panel_left = size - side_view_width;
-    canvas.fill_rect(panel_left, 0, size - 1, size - 1, colour::background);
-    canvas.fill_rect(panel_left, 0, panel_left, size - 1, colour::field);
-    return {size, rows, size - 30, size - 8, size - 36};
+    const int left = canvas.height + 1, right = canvas.width - 1;
+    canvas.fill_rect(left, 0, right, canvas.height - 1, colour::background);
+    return {left, right, canvas.height, rows, right - 22, right - 8, right - 28};
 }
 
 void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count) {
     const Panel panel = side_panel(canvas, rows);
-    const int size = panel.size;
-    canvas.text(panel.label_right, 4, title, colour::probe, 2, 0);
-    int next_label = 4 + text_height + 8;  // labels never overlap
+    const int size = panel.height;
+    canvas.heading(panel.label_right, 4, title, colour::probe, 2, 0);
+    int next_label = 4 + line_pitch + 4;  // labels never overlap
     for (int k = 0; k < count; ++k) {
         const Stretch& s = stretches[k];
         const int first = std::max(s.first_row, 0), last = std::min(s.last_row, rows - 1);
@@ -261,12 +340,12 @@ void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stret
         if (s.label == nullptr) continue;  // a stretch too small to name
         const int middle = (panel.y(first) + panel.y(last + 1)) / 2;
         int y = std::max(next_label, middle - text_height);
-        y = std::min(y, size - 2 * text_height - 6);
+        y = std::min(y, size - 2 * line_pitch);
         canvas.label(panel.label_right, y, s.label, colour::text, 2, 0);
-        y += text_height + 2;
+        y += line_pitch;
         if (s.detail != nullptr) {
             canvas.label(panel.label_right, y, s.detail, colour::dim_text, 2, 0);
-            y += text_height + 2;
+            y += line_pitch;
         }
         next_label = y + 2;
     }
@@ -284,13 +363,26 @@ const Program* followed() {
     return program;
 }
 
-void draw(int size) {
-    canvas.size = std::clamp(size, 1, max_size);
+void draw(int height) {
+    canvas.height = std::clamp(height, 1, max_height);
+    canvas.width = width_for(canvas.height);
     canvas.clear(colour::background);
-    if (program == nullptr) return;
-    settings.every = std::clamp(settings.every, 1, 64);
-    if (settings.probe >= program->columns) settings.probe = program->columns - 1;
-    program->draw(canvas, settings);
+    if (program != nullptr) {
+        settings.every = std::clamp(settings.every, 1, 64);
+        if (settings.probe >= program->columns) settings.probe = program->columns - 1;
+        program->draw(canvas, settings);
+        if (settings.probe < 0) {
+            // No probe: the side panel says how to choose one.
+            const Panel panel = side_panel(canvas, 1);
+            const int middle = (panel.left + panel.right) / 2;
+            canvas.heading(middle, canvas.height / 2 - 4, "no probe", colour::probe, 1, 1);
+            canvas.text(middle, canvas.height / 2 + 4, ", and . choose a column", colour::dim_text,
+                        1, 0);
+        }
+    }
+    // The divider between the map and the side panel.
+    canvas.fill_rect(canvas.height, 0, canvas.height, canvas.height - 1, colour::field);
+    canvas.place_texts();
 }
 
 void write_trace(std::string& out) {
@@ -302,7 +394,7 @@ void capture_each_present(bool on, bool with_trace) {
     if (!on && capturing && has_capture && program != nullptr) {
         // The run is over: the plan and the trace of the last page shown.
         program->keep(true);
-        draw(kept_size);
+        draw(kept_height);
         if (capturing_trace) write_trace(trace_text);
     }
     capturing = on;
@@ -316,7 +408,7 @@ void capture_each_present(bool on, bool with_trace) {
 void presented() {
     if (!capturing || program == nullptr) return;
     program->keep(false);
-    kept_size = graphics::canvas.height;
+    kept_height = graphics::canvas.height;
     has_capture = true;
 }
 
@@ -426,6 +518,7 @@ Json::Json(std::string& out) : out_(out) {
 
 Json::Json(std::string& out, const char* program, bool traced) : Json(out) {
     traced_ = traced;
+    trace_ = true;
     text("program", program);
     boolean("traced", traced);
     if (!traced) end();
@@ -512,7 +605,28 @@ Json& Json::close() {
 
 void Json::end() {
     if (depth_ == 0) return;  // ended already
-    while (depth_ > 0) close();
+    while (depth_ > 1) close();
+    if (trace_ && traced_) {
+        // What the plan drawn from this trace showed as text, and where.
+        object("plan_texts")
+            .boolean("cut", canvas.texts_cut())
+            .integer("left_out", canvas.left_out())
+            .list("placed", true);
+        for (int k = 0; k < canvas.placed_count(); ++k) {
+            const PlacedText& t = canvas.placed()[k];
+            object()
+                .text("text", t.text.data())
+                .list("box")
+                .integer(nullptr, t.box.x1)
+                .integer(nullptr, t.box.y1)
+                .integer(nullptr, t.box.x2)
+                .integer(nullptr, t.box.y2)
+                .close()
+                .close();
+        }
+        close().close();
+    }
+    close();
     out_ += '\n';
 }
 

@@ -19,9 +19,11 @@
 // - its ProgramInfo names them in `.plan`, so that castrun and the window
 //   find the plan without knowing the program.
 //
-// The plan has pixels of its own, a square as high as the program's
-// picture: the window, castrun and the browser show the same picture.
-// Nothing here draws into a page, and nothing is allocated per frame.
+// The plan has pixels of its own, as high as the program's picture: the
+// window, castrun and the browser show the same picture. Its map is a square
+// on the left; to its right, past a divider, the side panel, half as wide:
+// the probe's column from the side, or how to choose one. Nothing here draws
+// into a page, and nothing is allocated per frame.
 #pragma once
 
 #include <algorithm>
@@ -30,23 +32,51 @@
 #include <optional>
 #include <string>
 
+#include "graphics/canvas/text.h"
+
 namespace graphics::plan {
 
+// The side panel's width beside a map `height` pixels square, and the
+// plan's width.
+constexpr int side_width(int height) {
+    return height / 2;
+}
+constexpr int width_for(int height) {
+    return height + side_width(height);
+}
 // The largest plan: as high as the largest window.
-constexpr int max_size = 1024;
-// The plan's text: at least 12 pixels high in a plan at its own size.
+constexpr int max_height = 1024;
+constexpr int max_width = width_for(max_height);
+// The plan's text: at least 12 pixels high in a plan at its own size; lines
+// of text this far apart never cross (their glyphs' boxes, with a pixel clear
+// around each).
 constexpr int text_height = 14;
+constexpr int line_pitch = text_height + 4;
 
 // A point of the plan in pixels, not yet rounded.
 struct Point {
     double x = 0, y = 0;
 };
 
-// A square of 0xRRGGBB pixels, size x size, and the drawing primitives.
-// Everything is clipped to the square.
+// A text the plan shows, where it was placed (its glyphs' box, both corners
+// included), for the page and castrun to list.
+struct PlacedText {
+    TextBox box;
+    std::array<char, 96> text{};
+};
+
+// The plan's pixels (0xRRGGBB, width x height) and the drawing primitives.
+// Everything is clipped to the plan.
+//
+// Texts are not drawn where they are asked for but once the plan is drawn
+// (place_texts), over everything else, each inside its panel (the map, or
+// the side panel: the one its anchor lies in) and none over another. The
+// headings come first, then the labels, then the plain texts, each kind in
+// the order asked; a text that would cross another, or not fit its panel
+// even moved along, is left out and counted, never overprinted.
 struct Canvas {
-    int size = 0;
-    std::array<std::uint32_t, static_cast<std::size_t>(max_size) * max_size> pixels{};
+    int width = 0, height = 0;  // the map is the square height x height at the left
+    std::array<std::uint32_t, static_cast<std::size_t>(max_width) * max_height> pixels{};
 
     void clear(std::uint32_t rgb);
     void pixel(int x, int y, std::uint32_t rgb);
@@ -54,19 +84,56 @@ struct Canvas {
     void fill_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb);
     void frame_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb);
     // A line of width 1 including both ends; coordinates far outside the
-    // square are clipped first, so a ray to a far hit costs no more than
-    // one across the plan.
+    // plan are clipped first, so a ray to a far hit costs no more than one
+    // across the plan.
     void line(Point a, Point b, std::uint32_t rgb);
     // A filled polygon (convex or not, even-odd rule) of up to 64 corners.
     void polygon(const Point* corners, int count, std::uint32_t rgb);
     // A filled square of side 2 * radius + 1 centred on p.
     void marker(Point p, int radius, std::uint32_t rgb);
     // Text of text_height pixels, aligned on (x, y) as draw_text aligns it
-    // (h 0 left, 1 centre, 2 right; v 0 top, 1 bottom, 2 middle).
+    // (h 0 left, 1 centre, 2 right; v 0 top, 1 bottom, 2 middle); at most
+    // 95 characters.
     void text(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0, int vertical = 0);
     // The same text on a box of the background colour, readable over the map.
     void label(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0,
                int vertical = 0);
+    // A label placed before every other text: a caption, a panel's title.
+    void heading(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0,
+                 int vertical = 0);
+
+    // Starts the texts afresh (clear does too).
+    void forget_texts();
+    // Draws the texts asked for since, as placed above.
+    void place_texts();
+    // The texts placed by the last place_texts, in the order placed; how
+    // many were left out for want of room; and whether more were asked for
+    // than the plan keeps (those were neither drawn nor listed).
+    const PlacedText* placed() const { return placed_.data(); }
+    int placed_count() const { return placed_count_; }
+    int left_out() const { return left_out_; }
+    bool texts_cut() const { return texts_cut_; }
+
+  private:
+    static constexpr int most_texts = 256;
+    enum class Kind : std::uint8_t { heading, label, text };
+    struct Asked {
+        int x = 0, y = 0;
+        std::uint32_t rgb = 0;
+        std::int8_t horizontal = 0, vertical = 0;
+        Kind kind = Kind::text;
+        std::array<char, 96> text{};
+    };
+    void ask(Kind kind, int x, int y, const char* s, std::uint32_t rgb, int horizontal,
+             int vertical);
+    void place(const Asked& t);
+
+    std::array<Asked, most_texts> asked_{};
+    int asked_count_ = 0;
+    std::array<PlacedText, most_texts> placed_{};
+    std::array<TextBox, most_texts> taken_{};  // each placed text's box with its margin
+    int placed_count_ = 0, left_out_ = 0;
+    bool texts_cut_ = false;
 };
 
 // World coordinates to plan pixels: the point (centre_x, centre_y) of the
@@ -83,12 +150,9 @@ struct View {
     }
 };
 
-// The width the probe's side view takes at the plan's right edge; the world
-// is then centred on what is left.
-constexpr int side_view_width = 170;
-// The world around (x, y), `across` world units over the plan's width (less
-// the side view's when there is a probe).
-View view_around(double x, double y, double across, int size, bool probing, bool y_down);
+// The world around (x, y), `across` world units over the map's width, in a
+// plan `height` pixels high.
+View view_around(double x, double y, double across, int height, bool y_down);
 
 // The probe's ray on the plan, as every plan draws it: a line from the eye
 // to where the ray ended, that end marked. What the ray passed on the way
@@ -160,14 +224,15 @@ void keep_with_world(bool restore) {
     }
 }
 
-// The panel of the probe's side view at the plan's right edge, cleared, and
-// where a column of `rows` rows is drawn in it: for a side view of a layout
-// of its own (blockcast's); side_view below draws in one.
+// The side panel, cleared, and where a column of `rows` rows is drawn in it:
+// for a side view of a layout of its own (blockcast's); side_view below
+// draws in one.
 struct Panel {
-    int size = 0, rows = 1;
-    int strip_left = 0, strip_right = 0;                // the column's strip, both included
-    int label_right = 0;                                // labels end here, right-aligned
-    int y(int row) const { return row * size / rows; }  // the top of a row
+    int left = 0, right = 0;  // the panel's columns, both included
+    int height = 0, rows = 1;
+    int strip_left = 0, strip_right = 0;                  // the column's strip, both included
+    int label_right = 0;                                  // labels end here, right-aligned
+    int y(int row) const { return row * height / rows; }  // the top of a row
 };
 Panel side_panel(Canvas& canvas, int rows);
 
@@ -192,7 +257,8 @@ struct Settings {
 // A program's entry: what castrun, the window and the browser call.
 struct Program {
     int columns;  // columns of the program's view: what the probe chooses among
-    // Draws the plan of the last frame traced into canvas (whose size is set);
+    // Draws the plan of the last frame traced into canvas (whose size is set),
+    // the side panel too while there is a probe;
     // a program that has traced nothing yet draws a plan saying so.
     void (*draw)(Canvas& canvas, const Settings& settings);
     // The last frame's trace as one JSON document (docs/trace.md).
@@ -262,10 +328,11 @@ void look(bool on);
 void follow(const Program* program);
 const Program* followed();
 
-// Draws the followed program's plan into `canvas` at that size (the picture's
-// height). Called where the picture is presented, so that the plan always
-// describes the picture on show.
-void draw(int size);
+// Draws the followed program's plan into `canvas`, `height` pixels high (the
+// picture's height) and width_for(height) wide, its texts placed. Called
+// where the picture is presented, so that the plan always describes the
+// picture on show.
+void draw(int height);
 // The followed program's trace as JSON into out (cleared first).
 void write_trace(std::string& out);
 // castrun: from on to off, the trace of each page shown is set aside
@@ -319,7 +386,9 @@ class Json {
     Json& object(const char* name = nullptr);
     Json& list(const char* name = nullptr, bool one_per_line = false);
     Json& close();  // the last close() ends the document, without a line break
-    // Closes whatever is open, and ends the document with a line break.
+    // Closes whatever is open, and ends the document with a line break; a
+    // trace's with "plan_texts" first: the texts the plan last drawn placed
+    // (docs/trace.md).
     void end();
 
   private:
@@ -334,6 +403,7 @@ class Json {
 
     std::string& out_;
     bool traced_ = true;
+    bool trace_ = false;  // a trace, which ends with the texts of the plan drawn from it
     std::array<Level, most_depth> levels_{};
     int depth_ = 0;
 };

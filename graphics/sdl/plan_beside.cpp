@@ -40,7 +40,7 @@ void grow() {
     SDL_Rect screen{};
     const bool known = usable_bounds(screen);
     const int widest = known ? std::min(screen.w, win.largest.w) : win.largest.w;
-    const int plan_w = plan_view::plan_size(win.height, plan::max_size);
+    const int plan_w = plan_view::plan_width(win.height, plan::max_height);
     const int grown = plan_view::grown_width(w, h, win.width, win.height, plan_w, widest);
     before_plan = {w, h};
     grown_for_plan = {grown, h};
@@ -56,7 +56,7 @@ void grow() {
 void shrink() {
     int w = 0, h = 0;
     SDL_GetWindowSize(win.window, &w, &h);
-    const int plan_w = plan_view::plan_size(win.height, plan::max_size);
+    const int plan_w = plan_view::plan_width(win.height, plan::max_height);
     const int width = Size{w, h} == grown_for_plan
                           ? before_plan.w
                           : plan_view::shrunk_width(w, h, win.width, win.height, plan_w);

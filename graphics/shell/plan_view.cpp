@@ -22,17 +22,20 @@ int columns() {
 }
 
 // The panel of a program that draws no plan, in the plan's own pixels.
-void draw_no_plan(int size) {
+void draw_no_plan(int height) {
     plan::Canvas& c = plan::canvas;
-    c.size = size;
+    c.height = height;
+    c.width = plan::width_for(height);
     c.clear(plan::colour::background);
+    const int middle_x = c.width / 2, middle_y = height / 2;
     const ProgramInfo* info = program_info();
     std::array<char, 96> line{};
     std::snprintf(line.data(), line.size(), "%s draws no plan yet",
                   info != nullptr ? info->name : "this program");
-    c.text(size / 2, size / 2 - 4, line.data(), plan::colour::text, 1, 1);
-    c.text(size / 2, size / 2 + 4, "F3 hides this panel", plan::colour::dim_text, 1, 0);
-    c.frame_rect(0, 0, 0, size - 1, plan::colour::field);
+    c.text(middle_x, middle_y - 4, line.data(), plan::colour::text, 1, 1);
+    c.text(middle_x, middle_y + 4, "F3 hides this panel", plan::colour::dim_text, 1, 0);
+    c.place_texts();
+    c.frame_rect(0, 0, 0, height - 1, plan::colour::field);
 }
 
 }  // namespace
@@ -49,7 +52,7 @@ bool shown() {
 }
 
 int width(int client_h) {
-    return showing ? plan_size(client_h, plan::max_size) : 0;
+    return showing ? plan_width(client_h, plan::max_height) : 0;
 }
 
 bool steers(char key) {
@@ -89,18 +92,18 @@ bool pointer_is_the_programs() {
     return false;
 }
 
-void draw(std::uint32_t* pixels, int stride, int x0, int plan_w) {
+void draw(std::uint32_t* pixels, int stride, int x0, int plan_h) {
     if (plan::followed() != nullptr) {
-        plan::draw(plan_w);
+        plan::draw(plan_h);
     } else {
-        draw_no_plan(plan_w);
+        draw_no_plan(std::clamp(plan_h, 1, plan::max_height));
     }
     const plan::Canvas& c = plan::canvas;
-    const int n = std::min(c.size, plan_w);
-    for (int y = 0; y < n; ++y) {
+    const int rows = std::min(c.height, plan_h), columns = plan_width(rows, plan::max_height);
+    for (int y = 0; y < rows; ++y) {
         std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride + x0;
-        const std::uint32_t* from = c.pixels.data() + static_cast<std::size_t>(y) * c.size;
-        for (int x = 0; x < n; ++x) row[x] = 0xFF000000u | from[x];
+        const std::uint32_t* from = c.pixels.data() + static_cast<std::size_t>(y) * c.width;
+        for (int x = 0; x < columns; ++x) row[x] = 0xFF000000u | from[x];
     }
 }
 

@@ -18,10 +18,12 @@ using placement::Box;
 
 // --- placement ---
 
-// The plan's own size in pixels: a square as high as the picture (the
-// program's client height), at most the largest plan.
-constexpr int plan_size(int client_h, int largest_plan) {
-    return std::clamp(client_h, 1, largest_plan);
+// The plan's own width in pixels: the plan is as high as the picture (the
+// program's client height), at most the highest plan, and its map and side
+// panel make it half as wide again (graphics/plan/plan.h).
+constexpr int plan_width(int client_h, int highest_plan) {
+    const int height = std::clamp(client_h, 1, highest_plan);
+    return height + height / 2;
 }
 
 // The window's texture holds the picture and, while it shows, the plan to
@@ -76,7 +78,7 @@ constexpr int shrunk_width(int window_w, int window_h, int client_w, int client_
 // or hides it.
 void toggle();
 bool shown();
-// The plan's width in the window's texture: its size while shown, else 0.
+// The plan's width in the window's texture: its own width while shown, else 0.
 int width(int client_h);
 
 // The window's keys while the plan shows: '[' and ']' draw fewer or more
@@ -94,9 +96,9 @@ bool hover(int x, int client_w);
 // program's alone.
 bool pointer_is_the_programs();
 
-// Draws the plan, plan_w x plan_w, at column x0 of the window's texture
-// (0xAARRGGBB, rows of `stride` words). A program that draws no plan shows a
-// panel saying so.
-void draw(std::uint32_t* pixels, int stride, int x0, int plan_w);
+// Draws the plan, plan_h high (and plan_width(plan_h) wide), at column x0 of
+// the window's texture (0xAARRGGBB, rows of `stride` words). A program that
+// draws no plan shows a panel saying so.
+void draw(std::uint32_t* pixels, int stride, int x0, int plan_h);
 
 }  // namespace graphics::plan_view

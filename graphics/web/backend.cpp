@@ -28,7 +28,6 @@
 #include "graphics/canvas/canvas.h"
 #include "graphics/plan/plan.h"
 #include "graphics/shell/taps.h"
-#include "graphics/web/text.h"
 #include "graphics/window.h"
 
 namespace graphics {
@@ -55,9 +54,9 @@ Keys keys;
 // When the program's frame began, woken at the last frame boundary.
 double frame_resumed = 0;
 
-// The plan as the page shows it: RGBA bytes in memory order, size x size.
+// The plan as the page shows it: RGBA bytes in memory order, width x height.
 bool plan_shown = false;
-std::array<std::uint32_t, static_cast<std::size_t>(plan::max_size) * plan::max_size> plan_rgba{};
+std::array<std::uint32_t, static_cast<std::size_t>(plan::max_width) * plan::max_height> plan_rgba{};
 
 void release(int code) {
     auto& n = keys.holders[static_cast<std::size_t>(code)];
@@ -81,9 +80,10 @@ EM_JS(int, js_open, (const char* title, int width, int height, int true_colour),
     return Module.castPage.open(UTF8ToString(title), width, height, true_colour != 0) ? 1 : 0;
 });
 EM_JS(void, js_close, (), { Module.castPage.close(); });
-// The plan's RGBA bytes, size x size, or size 0 when the program draws none.
-EM_JS(void, js_present_plan, (const void* rgba, int size),
-      { Module.castPage.presentPlan(HEAPU8, rgba, size); });
+// The plan's RGBA bytes, width x height, or height 0 when the program draws
+// none.
+EM_JS(void, js_present_plan, (const void* rgba, int width, int height),
+      { Module.castPage.presentPlan(HEAPU8, rgba, width, height); });
 EM_JS(void, js_present, (const void* pixels, int stride, const void* palette, double started),
       { Module.castPage.present(HEAPU8, pixels, stride, palette, started); });
 // Both sleep: Asyncify unwinds the program to the browser until the page
@@ -103,18 +103,17 @@ static_assert(sizeof(Canvas::palette) == 3 * 256);
 // The plan of the frame just shown: as castrun draws it at each page shown.
 void present_plan() {
     if (plan::followed() == nullptr) {
-        js_present_plan(nullptr, 0);
+        js_present_plan(nullptr, 0, 0);
         return;
     }
-    forget_text_boxes();
     plan::draw(canvas.height);
     const plan::Canvas& plan = plan::canvas;
-    const auto count = static_cast<std::size_t>(plan.size) * plan.size;
+    const auto count = static_cast<std::size_t>(plan.width) * plan.height;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t rgb = plan.pixels[i];  // 0xRRGGBB to the bytes R, G, B, 255
         plan_rgba[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
     }
-    js_present_plan(plan_rgba.data(), plan.size);
+    js_present_plan(plan_rgba.data(), plan.width, plan.height);
 }
 
 void present_now() {
@@ -225,18 +224,25 @@ EMSCRIPTEN_KEEPALIVE int cast_plan(int shown, int every, int probe) {
     return plan::followed() != nullptr ? plan::followed()->columns : 0;
 }
 
-// The boxes of the plan's texts last drawn, for the tests: their count, then
-// x1, y1, x2, y2 of each (both corners included), in the plan's pixels.
+// The boxes of the texts the plan last drawn placed, for the tests: their
+// count, then x1, y1, x2, y2 of each (both corners included), in the plan's
+// pixels; then how many were left out for want of room, and 1 when more
+// were asked for than the plan keeps (0 otherwise).
 EMSCRIPTEN_KEEPALIVE const int* cast_plan_text_boxes() {
-    static std::array<int, 1 + 4 * graphics::max_text_boxes> out{};
-    const auto boxes = graphics::text_boxes();
-    out[0] = static_cast<int>(boxes.size());
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        out[1 + 4 * i] = boxes[i].x1;
-        out[2 + 4 * i] = boxes[i].y1;
-        out[3 + 4 * i] = boxes[i].x2;
-        out[4 + 4 * i] = boxes[i].y2;
+    namespace plan = graphics::plan;
+    static std::array<int, 3 + 4 * 256> out{};
+    const plan::Canvas& c = plan::canvas;
+    const int count = std::min(c.placed_count(), 256);
+    out[0] = count;
+    for (int i = 0; i < count; ++i) {
+        const graphics::TextBox& b = c.placed()[i].box;
+        out[static_cast<std::size_t>(1 + 4 * i)] = b.x1;
+        out[static_cast<std::size_t>(2 + 4 * i)] = b.y1;
+        out[static_cast<std::size_t>(3 + 4 * i)] = b.x2;
+        out[static_cast<std::size_t>(4 + 4 * i)] = b.y2;
     }
+    out[static_cast<std::size_t>(1 + 4 * count)] = c.left_out();
+    out[static_cast<std::size_t>(2 + 4 * count)] = c.texts_cut() ? 1 : 0;
     return out.data();
 }
 

@@ -13,7 +13,6 @@
 
 #include "graphics/canvas/canvas.h"
 #include "graphics/canvas/text.h"
-#include "graphics/web/text.h"
 #include "graphics/window.h"
 
 namespace graphics {
@@ -131,10 +130,6 @@ bool render_text(const TextSurface& surface, std::uint32_t colour, int x, int y,
     return true;
 }
 
-}  // namespace graphics
-
-namespace graphics {
-
 int text_width(const char* text, int height) {
     const GlyphSet* set = glyph_set(height);
     if (set == nullptr || text == nullptr) return 0;
@@ -144,14 +139,7 @@ int text_width(const char* text, int height) {
 }
 
 // The plan's text, blended into its 0xRRGGBB pixels with the same glyphs as a
-// page's text. Each text drawn leaves its box (the pen's first column to its
-// last, the ascender to the descender), so that the page can say where its
-// glyphs lie: they differ a little from the native ones, nothing else does.
-namespace {
-std::array<TextBox, max_text_boxes> boxes{};
-int box_count = 0;
-}  // namespace
-
+// page's text.
 bool render_text_argb(std::uint32_t* pixels, int width, int height, int stride, int x, int y,
                       const char* text, int text_height, int horizontal, int vertical,
                       std::uint32_t rgb) {
@@ -160,11 +148,6 @@ bool render_text_argb(std::uint32_t* pixels, int width, int height, int stride, 
     const int text_w = text_width(text, text_height);
     const TextOrigin origin =
         align_text(x, y, text_w, set->ascender, set->descender, horizontal, vertical);
-    if (box_count < max_text_boxes) {
-        boxes[static_cast<std::size_t>(box_count++)] = {
-            origin.pen_x, origin.baseline - set->ascender, origin.pen_x + text_w - 1,
-            origin.baseline + set->descender - 1};
-    }
     const int top = origin.baseline - set->ascender - set->pad;  // row of a cell's first row
     int pen_x = origin.pen_x;
     for (const char* p = text; *p != '\0'; ++p) {
@@ -194,12 +177,14 @@ bool render_text_argb(std::uint32_t* pixels, int width, int height, int stride, 
     return true;
 }
 
-void forget_text_boxes() {
-    box_count = 0;
-}
-
-std::span<const TextBox> text_boxes() {
-    return {boxes.data(), static_cast<std::size_t>(box_count)};
+TextBox text_box(int x, int y, const char* text, int height, int horizontal, int vertical) {
+    const GlyphSet* set = glyph_set(height);
+    if (set == nullptr || text == nullptr) return {x, y, x - 1, y - 1};
+    const int width = text_width(text, height);
+    const TextOrigin origin =
+        align_text(x, y, width, set->ascender, set->descender, horizontal, vertical);
+    return {origin.pen_x, origin.baseline - set->ascender, origin.pen_x + width - 1,
+            origin.baseline + set->descender - 1};
 }
 
 }  // namespace graphics

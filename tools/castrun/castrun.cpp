@@ -303,7 +303,7 @@ int write_plan(const Options& options, const Program& program, std::ostream& err
     std::string problem;
     if (!options.plan_path.empty() &&
         !graphics::write_rgb_png(options.plan_path, graphics::plan::canvas.pixels.data(),
-                                 graphics::plan::canvas.size, graphics::plan::canvas.size,
+                                 graphics::plan::canvas.width, graphics::plan::canvas.height,
                                  problem)) {
         err << "castrun: " << problem << '\n';
         return 1;

@@ -53,7 +53,7 @@ export const castTest = {
     // picture as picture() gives the canvas's, its size in `size`.
     plan() {
         const plan = document.getElementById("plan");
-        return { ...planState(), size: plan.width, picture: rgbOf(plan) };
+        return { ...planState(), width: plan.width, height: plan.height, picture: rgbOf(plan) };
     },
 };
 

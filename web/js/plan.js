@@ -28,17 +28,22 @@ const plan = {
 let context = null, image = null;
 
 // What the plan shows, for the tests: its settings, and the boxes of the
-// texts drawn into its last picture ([x1, y1, x2, y2], both corners in),
-// where the browser's glyphs differ from the native ones.
+// texts placed in its last picture ([x1, y1, x2, y2], both corners in),
+// where the browser's glyphs differ from the native ones, with how many
+// texts were left out for want of room and whether the list was cut.
 export function planState() {
     const m = module();
     const boxes = [];
+    let leftOut = 0, cut = false;
     if (m !== null) {
         const at = m._cast_plan_text_boxes() >> 2;
-        for (let i = 0; i < m.HEAP32[at]; ++i) boxes.push([...m.HEAP32.subarray(at + 1 + 4 * i, at + 5 + 4 * i)]);
+        const count = m.HEAP32[at];
+        for (let i = 0; i < count; ++i) boxes.push([...m.HEAP32.subarray(at + 1 + 4 * i, at + 5 + 4 * i)]);
+        leftOut = m.HEAP32[at + 1 + 4 * count];
+        cut = m.HEAP32[at + 2 + 4 * count] !== 0;
     }
     return { shown: plan.shown, every: plan.every, probe: plan.probe, columns: plan.columns, boxes,
-             drawn: !canvas.hidden };
+             leftOut, cut, drawn: !canvas.hidden };
 }
 
 // Tells the program what the page shows; a shown plan is drawn at once.
@@ -55,25 +60,26 @@ export function togglePlan() {
     fitCanvas();
 }
 
-// The plan's RGBA bytes, size x size, from byte `rgba` of heap; size 0 when
-// the program draws no plan.
-function present(heap, rgba, size) {
-    none.hidden = size !== 0;
-    canvas.hidden = size === 0;
-    if (size === 0) {
+// The plan's RGBA bytes, width x height, from byte `rgba` of heap; height 0
+// when the program draws no plan.
+function present(heap, rgba, width, height) {
+    none.hidden = height !== 0;
+    canvas.hidden = height === 0;
+    if (height === 0) {
         none.textContent = plan.name + " draws no plan yet.";
         return;
     }
-    if (canvas.width !== size) {
-        canvas.width = canvas.height = size;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
         context = null;
         fitCanvas();
     }
     if (context === null) context = canvas.getContext("2d", { alpha: false });
     // A view of the program's memory, made again only when the memory grew.
     if (image === null || image.data.buffer !== heap.buffer || image.data.byteOffset !== rgba ||
-        image.width !== size) {
-        image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, size * size * 4), size, size);
+        image.width !== width || image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, width * height * 4), width, height);
     }
     context.putImageData(image, 0, 0);
 }

@@ -89,8 +89,8 @@ function windowFor(run) {
             presenter.present(heap, pixels, stride, palette);
             if (benchMode) castBench.presented(started, performance.now());
         },
-        presentPlan(heap, rgba, size) {
-            if (live() && planHook) planHook(heap, rgba, size);
+        presentPlan(heap, rgba, width, height) {
+            if (live() && planHook) planHook(heap, rgba, width, height);
         },
         // resumed and leaving: when the program's frame began after its last
         // wake and when it left for this one (its own clock, the page's).

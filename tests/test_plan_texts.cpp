@@ -1,0 +1,134 @@
+// Where the plan puts its texts: inside their panel, never over each other,
+// the headings before the rest, and every text either placed and listed or
+// counted as left out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "graphics/canvas/text.h"
+#include "graphics/plan/plan.h"
+
+namespace {
+
+namespace plan = graphics::plan;
+
+// A plan 480 high: its map x 0..479, the divider at 480, the side panel
+// 481..719.
+std::unique_ptr<plan::Canvas> fresh_plan() {
+    auto c = std::make_unique<plan::Canvas>();
+    c->height = 480;
+    c->width = plan::width_for(480);
+    c->clear(plan::colour::background);
+    return c;
+}
+
+bool overlap(const graphics::TextBox& a, const graphics::TextBox& b) {
+    return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+
+std::string placed_text(const plan::Canvas& c, int k) {
+    return c.placed()[k].text.data();
+}
+
+class PlanTexts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (graphics::text_width("x", plan::text_height) == 0) GTEST_SKIP() << "no font";
+    }
+};
+
+TEST_F(PlanTexts, ATextOverAnotherIsLeftOutNotOverprinted) {
+    auto c = fresh_plan();
+    c->text(100, 100, "first", plan::colour::text);
+    c->text(104, 104, "second, over the first", plan::colour::text);
+    c->text(100, 100 + plan::line_pitch, "a line below", plan::colour::text);
+    c->place_texts();
+    ASSERT_EQ(c->placed_count(), 2);
+    EXPECT_EQ(placed_text(*c, 0), "first");
+    EXPECT_EQ(placed_text(*c, 1), "a line below");
+    EXPECT_EQ(c->left_out(), 1);
+    EXPECT_FALSE(overlap(c->placed()[0].box, c->placed()[1].box));
+}
+
+TEST_F(PlanTexts, EachTextStaysInsideItsPanel) {
+    struct Case {
+        int x, horizontal;
+        int first, last;  // the panel's columns
+        const char* what;
+    };
+    const Case cases[] = {
+        {470, 0, 0, 479, "left-aligned at the map's right edge: moved back into the map"},
+        {2, 2, 0, 479, "right-aligned at the map's left edge: moved right"},
+        {482, 2, 481, 719, "right-aligned just past the divider: moved into the side panel"},
+        {715, 0, 481, 719, "left-aligned at the plan's right edge: moved left"},
+    };
+    for (const Case& k : cases) {
+        auto c = fresh_plan();
+        c->label(k.x, 200, "a label of some width", plan::colour::text, k.horizontal);
+        c->place_texts();
+        ASSERT_EQ(c->placed_count(), 1) << k.what;
+        const graphics::TextBox b = c->placed()[0].box;
+        EXPECT_GE(b.x1, k.first) << k.what;
+        EXPECT_LE(b.x2, k.last) << k.what;
+        EXPECT_EQ(b.y1, graphics::text_box(k.x, 200, "a label of some width", plan::text_height,
+                                           k.horizontal, 0)
+                            .y1)
+            << k.what << ": moved along, not up or down";
+    }
+    // Off the bottom: moved up inside the plan.
+    auto c = fresh_plan();
+    c->text(10, 479, "at the foot", plan::colour::text);
+    c->place_texts();
+    ASSERT_EQ(c->placed_count(), 1);
+    EXPECT_LE(c->placed()[0].box.y2, 479);
+}
+
+TEST_F(PlanTexts, ATextWiderThanItsPanelIsLeftOut) {
+    auto c = fresh_plan();
+    std::string wide;
+    while (graphics::text_width(wide.c_str(), plan::text_height) < 260) wide += "wide ";
+    c->text(500, 100, wide.c_str(), plan::colour::text);  // the side panel is 239 wide
+    c->text(100, 100, wide.c_str(), plan::colour::text);  // the map is 480 wide
+    c->place_texts();
+    ASSERT_EQ(c->placed_count(), 1);
+    EXPECT_LT(c->placed()[0].box.x2, 480);
+    EXPECT_EQ(c->left_out(), 1);
+}
+
+TEST_F(PlanTexts, HeadingsArePlacedFirstThenLabelsThenTexts) {
+    auto c = fresh_plan();
+    c->text(10, 10, "a text", plan::colour::text);
+    c->label(12, 12, "a label", plan::colour::text);
+    c->heading(14, 14, "the caption", plan::colour::text);
+    c->place_texts();
+    ASSERT_EQ(c->placed_count(), 1);
+    EXPECT_EQ(placed_text(*c, 0), "the caption");
+    EXPECT_EQ(c->left_out(), 2);
+}
+
+TEST_F(PlanTexts, MoreTextsThanThePlanKeepsMarkTheListCut) {
+    auto c = fresh_plan();
+    for (int k = 0; k < 300; ++k) c->text(10, 10, "same place", plan::colour::text);
+    c->place_texts();
+    EXPECT_TRUE(c->texts_cut());
+    EXPECT_EQ(c->placed_count() + c->left_out(), 256);
+    c->clear(plan::colour::background);
+    EXPECT_FALSE(c->texts_cut());
+    EXPECT_EQ(c->placed_count(), 0);
+}
+
+TEST_F(PlanTexts, ALabelsBoxIsDrawnUnderItAndNothingOutsideIt) {
+    auto c = fresh_plan();
+    c->line({0, 205}, {479, 205}, 0xFF0000);  // a ray under the label
+    c->label(100, 200, "over a ray", plan::colour::text);
+    c->place_texts();
+    ASSERT_EQ(c->placed_count(), 1);
+    const graphics::TextBox b = c->placed()[0].box;
+    // Under the label the ray is covered; beside it, it is not.
+    EXPECT_NE(c->pixels[static_cast<std::size_t>(205) * c->width + (b.x1 + b.x2) / 2], 0xFF0000u);
+    EXPECT_EQ(c->pixels[static_cast<std::size_t>(205) * c->width + (b.x2 + 10)], 0xFF0000u);
+}
+
+}  // namespace
