@@ -24,7 +24,8 @@ using graphics::plan::Settings;
 using graphics::plan::View;
 namespace colour = graphics::plan::colour;
 
-constexpr double cells_across = 16;  // map units the plan spans
+constexpr double cells_across = 12;  // map units the map spans
+constexpr double ahead = 3;          // its centre lies this far ahead of the viewer
 
 // A block of each texture as the plan shows it: the hue of its ramp.
 constexpr std::uint32_t block_colours[5] = {0, 0xA03030, 0x30A030, 0x3048C0, 0xA0A0A0};
@@ -142,7 +143,12 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const Viewer& v = trace.viewer;
     const View view =
-        graphics::plan::view_around(v.pos_x, v.pos_y, cells_across, canvas.height, true);
+        graphics::plan::framed(graphics::plan::view_around(v.pos_x + ahead * std::cos(v.view_angle),
+                                                           v.pos_y + ahead * std::sin(v.view_angle),
+                                                           cells_across, canvas.height, true),
+                               graphics::plan::view_around(map_size / 2.0, map_size / 2.0,
+                                                           map_size + 2, canvas.height, true),
+                               v.pos_x, v.pos_y, settings);
     draw_maze(canvas, view, *trace.world);
 
     const Point eye = view.at(v.pos_x, v.pos_y);

@@ -185,7 +185,8 @@ void draw(Canvas& canvas, const Settings& settings) {
         return;
     }
     const TracedViewer& v = trace.viewer;
-    const View view = whole_view(*trace.map, v, canvas.height);
+    const View whole = whole_view(*trace.map, v, canvas.height);
+    const View view = graphics::plan::framed(whole, whole, v.pos_x, v.pos_y, settings);
     draw_partitions(canvas, view, trace);
     draw_walls(canvas, view, trace);
 

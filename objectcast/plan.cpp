@@ -156,8 +156,12 @@ void draw(Canvas& canvas, const Settings& settings) {
         return;
     }
     const Viewer& v = trace.viewer;
-    const View view = graphics::plan::view_around(v.pos_x / unit, v.pos_y / unit, cells_across,
-                                                  canvas.height, true);
+    const View view = graphics::plan::framed(
+        graphics::plan::view_around(v.pos_x / unit, v.pos_y / unit, cells_across, canvas.height,
+                                    true),
+        graphics::plan::view_around((grid_size + 2) / 2.0, (grid_size + 2) / 2.0, grid_size + 2,
+                                    canvas.height, true),
+        v.pos_x / unit, v.pos_y / unit, settings);
     draw_cells(canvas, view, trace.world);
     const Point eye = at(view, v.pos_x, v.pos_y);
     // The field of view: the outer rays, drawn past the plan's edge.

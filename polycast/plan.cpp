@@ -81,7 +81,9 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const Room& room = trace.room;
     const double reach = std::max({room.room_radius, std::abs(room.near_distance), 0.01});
-    const View view = graphics::plan::view_around(0, 0, 2.6 * reach, canvas.height, false);
+    // The room is the whole world, around the viewer at its centre.
+    const View room_view = graphics::plan::view_around(0, 0, 2.6 * reach, canvas.height, false);
+    const View view = graphics::plan::framed(room_view, room_view, 0, 0, settings);
     // The room's floor and its edges as the ring gives them.
     Point corners[max_sides];
     for (int k = 0; k < trace.edges.count; ++k) {

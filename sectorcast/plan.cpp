@@ -76,7 +76,8 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const World& world = *trace.world;
     const Viewer& v = trace.viewer;
-    const View view = whole_view(world, v, canvas.height);
+    const View whole = whole_view(world, v, canvas.height);
+    const View view = graphics::plan::framed(whole, whole, v.pos_x, v.pos_y, settings);
     for (int s = 1; s <= sector_count; ++s) {
         const Sector& sector = world.sectors[static_cast<std::size_t>(s)];
         double cx = 0, cy = 0;

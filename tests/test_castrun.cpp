@@ -69,6 +69,12 @@ TEST(Castrun, RejectsBadArgumentsWithOneLineAndStatusTwo) {
         // What the plan shows, without a plan to show it: they would do nothing.
         {{"blockcast", "--probe", "5"}, "--probe chooses what the plan shows, so it needs --plan"},
         {{"blockcast", "--every", "3"}, "--every chooses what the plan shows, so it needs --plan"},
+        {{"blockcast", "--zoom", "2"}, "--zoom chooses what the plan shows, so it needs --plan"},
+        {{"blockcast", "--whole"}, "--whole chooses what the plan shows, so it needs --plan"},
+        {{"blockcast", "--plan", temp_file("unwritten.png").string(), "--zoom", "9"},
+         "--zoom takes a whole number from -4 to 8, not '9'"},
+        {{"blockcast", "--plan", temp_file("unwritten.png").string(), "--zoom", "1.5"},
+         "--zoom takes a whole number from -4 to 8, not '1.5'"},
         {{"blockcast", "--probe", "5", "--trace", temp_file("unwritten.json").string()},
          "--probe chooses what the plan shows, so it needs --plan"},
         // A column outside the program's view, whatever the number.

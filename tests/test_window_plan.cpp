@@ -83,6 +83,12 @@ TEST(PlanBeside, ThePointerOfTheProgramIsThePictureAlone) {
         const bool hit =
             pv::to_picture(c.out_w, c.out_h, c.client_w, c.client_h, c.plan_w, c.px, c.py, x, y);
         EXPECT_EQ(hit, c.hit) << c.what;
+        // The wheel's place: over the plan is neither the picture nor a bar.
+        const bool in_bars =
+            c.out_w == 0 || (c.out_h == 1080 && c.py < 128) || (c.out_h == 1024 && c.py < 32);
+        EXPECT_EQ(pv::over_plan(c.out_w, c.out_h, c.client_w, c.client_h, c.plan_w, c.px, c.py),
+                  !c.hit && c.plan_w > 0 && !in_bars)
+            << c.what;
         if (hit && c.hit) {
             EXPECT_EQ(x, c.x) << c.what;
             EXPECT_EQ(y, c.y) << c.what;

@@ -54,7 +54,8 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const World& world = *trace.world;
     const Viewer& v = trace.viewer;
-    const View view = whole_view(world, v, canvas.height);
+    const View whole = whole_view(world, v, canvas.height);
+    const View view = graphics::plan::framed(whole, whole, v.pos_x, v.pos_y, settings);
     const Point eye = view.at(v.pos_x, v.pos_y);
     const auto far = [&](int angle) {
         const Point d = direction(angle);

@@ -154,8 +154,9 @@ void draw(Canvas& canvas, const Settings& settings) {
         return;
     }
     const Viewer& v = trace.viewer;
-    const View view = graphics::plan::view_around(map_size / 2.0, map_size / 2.0, map_size + 4,
-                                                  canvas.height, true);
+    const View whole = graphics::plan::view_around(map_size / 2.0, map_size / 2.0, map_size + 4,
+                                                   canvas.height, true);
+    const View view = graphics::plan::framed(whole, whole, v.pos_x, v.pos_y, settings);
     draw_cells(canvas, view, *trace.world);
     const Point eye = view.at(v.pos_x, v.pos_y);
     const auto far = [&](const TracedColumn& c) {

@@ -118,9 +118,13 @@ void draw(Canvas& canvas, const Settings& settings) {
     }
     const Viewer& v = trace.viewer;
     const double a = v.view_angle;
-    const View view =
+    // The whole world: the height map's cells, which repeat, around
+    // the viewer.
+    const View view = graphics::plan::framed(
         graphics::plan::view_around(v.pos_x + ahead * std::cos(a), v.pos_y + ahead * std::sin(a),
-                                    units_across, canvas.height, true);
+                                    units_across, canvas.height, true),
+        graphics::plan::view_around(v.pos_x, v.pos_y, map_size + 4, canvas.height, true), v.pos_x,
+        v.pos_y, settings);
     draw_terrain(canvas, view, *trace.world);
     const Point eye = view.at(v.pos_x, v.pos_y);
     const auto end_of = [&](const TracedColumn& c) {

@@ -32,13 +32,14 @@ def write(work, name, text):
     return path
 
 
-def castrun_plan(castrun, source, program, script, every, probe, work):
+def castrun_plan(castrun, source, program, script, every, probe, work, zoom=0, whole=False):
     """castrun's --plan picture of the script's end as RGB bytes, its width
     and height, or None where castrun says the program draws no plan."""
     png = os.path.join(work, "plan.png")
     cwd = os.path.join(source, "bspcast") if program == "bspcast" else work
     done = subprocess.run([castrun, program, "--seed", str(SEED), "--script", script, "--plan",
-                           png, "--every", str(every), "--probe", str(probe)], cwd=cwd,
+                           png, "--every", str(every), "--probe", str(probe), "--zoom", str(zoom)]
+                          + (["--whole"] if whole else []), cwd=cwd,
                           capture_output=True, text=True)
     if done.returncode != 0:
         return None
@@ -69,19 +70,22 @@ def same_plan(b, castrun, source, program, script, work, checks):
     count, first = differences(expected, page_picture(b)[0], w)
     checks.check(count == 0, f"{program}: the plan's keys never reached the program: its picture "
                  f"is castrun's without them ({count} pixels differ, first {first})")
-    plan = castrun_plan(castrun, source, program, script, state["every"], state["probe"], work)
+    plan = castrun_plan(castrun, source, program, script, state["every"], state["probe"], work,
+                        state["zoom"], state["whole"])
     if not checks.check(plan is not None and state["drawn"],
                         f"{program}: the page and castrun both draw its plan"):
         return
     rgb, width, height = plan
     margin = 2
     count, first = outside_texts(rgb, picture, width, height, state["boxes"], margin)
+
     covered = sum((x2 - x1 + 1 + 2 * margin) * (y2 - y1 + 1 + 2 * margin)
                   for x1, y1, x2, y2 in state["boxes"])
     checks.check((state["width"], state["height"]) == (width, height) and count == 0 and
                  state["boxes"] and not state["cut"],
                  f"{program}: the page's plan ({state['width']} x {state['height']} px, every "
-                 f"{state['every']}, probe {state['probe']}) is castrun's --plan pixel for pixel "
+                 f"{state['every']}, probe {state['probe']}, zoom {state['zoom']}"
+                 f"{', whole' if state['whole'] else ''}) is castrun's --plan pixel for pixel "
                  f"outside its {len(state['boxes'])} text boxes (about {covered} px, list "
                  f"{'cut' if state['cut'] else 'whole'}) ({count} differ, first {first})")
 
@@ -107,6 +111,31 @@ def wide(b, url, castrun, source, checks, work):
     player.play(parse_script("3 Up\n"))
     same_plan(b, castrun, source, "blockcast",
               write(work, "plan.script", "6 Left\n3 Up\n"), work, checks)
+    # The map's frame: - and = zoom it, 9 frames the whole world, 0 goes
+    # back; the wheel over the plan zooms it too. As castrun's --zoom and
+    # --whole draw it, a frame later.
+    framing = []
+    for key in "==-9=":
+        press(b, key_of(key))
+        state = plan_state(b)
+        framing.append((state["zoom"], state["whole"]))
+    player.play(parse_script("1\n"))
+    same_plan(b, castrun, source, "blockcast",
+              write(work, "plan.script", "6 Left\n3 Up\n1\n"), work, checks)
+    press(b, key_of("0"))
+    state = plan_state(b)
+    framing.append((state["zoom"], state["whole"]))
+    at = b.eval("(() => { const p = document.getElementById('plan').getBoundingClientRect();"
+                " return [p.left + p.width / 3, p.top + p.height / 2]; })()")
+    b.send("Input.dispatchMouseEvent", type="mouseWheel", x=at[0], y=at[1], deltaX=0,
+           deltaY=-100)
+    b.eval("castTest.step(); true")
+    state = plan_state(b)
+    framing.append((state["zoom"], state["whole"]))
+    checks.check(framing == [(1, False), (2, False), (1, False), (0, True), (1, True),
+                             (0, False), (1, False)],
+                 f"blockcast: = - 9 0 and the wheel over the plan frame its map ({framing})")
+    press(b, key_of("0"))
     beside = b.eval(
         "(() => { const c = document.getElementById('screen').getBoundingClientRect();"
         " const p = document.getElementById('plan').getBoundingClientRect();"

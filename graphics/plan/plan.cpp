@@ -269,6 +269,26 @@ View view_around(double x, double y, double across, int height, bool y_down) {
     return {x, y, height / across, {height / 2.0, height / 2.0}, y_down};
 }
 
+double zoom_factor(int step) {
+    step = std::clamp(step, min_zoom, max_zoom);
+    // Whole powers of 2 exactly, and the odd steps a square root of 2 apart.
+    const double power = std::ldexp(1.0, (step - (step & 1)) / 2);
+    return (step & 1) != 0 ? power * std::sqrt(2.0) : power;
+}
+
+View framed(const View& usual, const View& whole, double viewer_x, double viewer_y,
+            const Settings& settings) {
+    View view = settings.whole ? whole : usual;
+    if (settings.zoom == 0) return view;
+    const double z = zoom_factor(settings.zoom);
+    // The viewer stays where it was on the map: the centre moves toward it
+    // as the scale grows.
+    view.centre_x = viewer_x - (viewer_x - view.centre_x) / z;
+    view.centre_y = viewer_y - (viewer_y - view.centre_y) / z;
+    view.scale = view.scale * z;
+    return view;
+}
+
 void probe_ray(Canvas& canvas, Point eye, Point end) {
     canvas.line(eye, end, colour::probe);
     canvas.marker(end, 3, colour::probe);
@@ -369,6 +389,7 @@ void draw(int height) {
     canvas.clear(colour::background);
     if (program != nullptr) {
         settings.every = std::clamp(settings.every, 1, 64);
+        settings.zoom = std::clamp(settings.zoom, min_zoom, max_zoom);
         if (settings.probe >= program->columns) settings.probe = program->columns - 1;
         program->draw(canvas, settings);
         if (settings.probe < 0) {

@@ -252,7 +252,20 @@ void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stret
 struct Settings {
     int every = 8;   // a ray every `every` columns, 1..64
     int probe = -1;  // the column drawn in full with its side view; -1 none
+    // The map's frame: the program's usual one, or with `whole` the whole
+    // world, then zoomed by `zoom` steps of the square root of 2 around the
+    // viewer (min_zoom..max_zoom; 0 as framed).
+    int zoom = 0;
+    bool whole = false;
 };
+constexpr int min_zoom = -4, max_zoom = 8;
+// The scale a zoom of `step` multiplies the map's by: 2 to the power step / 2.
+double zoom_factor(int step);
+// The map's view as settings frame it: `usual`, the program's own frame, or
+// with settings.whole `whole`, the whole world; zoomed around the viewer at
+// (viewer_x, viewer_y) of the world, which keeps its place on the map.
+View framed(const View& usual, const View& whole, double viewer_x, double viewer_y,
+            const Settings& settings);
 
 // A program's entry: what castrun, the window and the browser call.
 struct Program {

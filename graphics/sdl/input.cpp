@@ -608,6 +608,25 @@ void mouse_at(int wx, int wy, PointerEvent kind) {
 
 // --- events ---
 
+// The wheel over the plan zooms its map; anywhere else it is nobody's.
+void wheel_event(const SDL_MouseWheelEvent& e) {
+    if (!plan_view::shown() || e.y == 0) return;
+    int wx = 0, wy = 0, win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetMouseState(&wx, &wy);
+    SDL_GetWindowSize(win.window, &win_w, &win_h);
+    SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
+    if (win_w <= 0 || win_h <= 0) return;
+    const int px = static_cast<int>(std::int64_t{wx} * out_w / win_w);
+    const int py = static_cast<int>(std::int64_t{wy} * out_h / win_h);
+    if (!plan_view::over_plan(out_w, out_h, win.width, win.height, plan_view::width(win.height), px,
+                              py)) {
+        return;
+    }
+    const int notches = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+    plan_view::zoom(notches);
+    ask(Command::repaint);
+}
+
 void window_event(const SDL_WindowEvent& e) {
     switch (e.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -663,6 +682,9 @@ void handle(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP:
             keys.mouse_mask &= ~button_bit(e.button.button);
             mouse_at(e.button.x, e.button.y, PointerEvent::release);
+            break;
+        case SDL_MOUSEWHEEL:
+            wheel_event(e.wheel);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             controller_added(e.cdevice.which);

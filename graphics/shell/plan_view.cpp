@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "graphics/plan/plan.h"
 #include "graphics/shell/program_info.h"
@@ -56,7 +57,14 @@ int width(int client_h) {
 }
 
 bool steers(char key) {
-    return showing && (key == '[' || key == ']' || key == ',' || key == '.');
+    constexpr std::string_view keys = "[],.-=+09";
+    return showing && key != '\0' && keys.find(key) != std::string_view::npos;
+}
+
+void zoom(int notches) {
+    if (!showing) return;
+    plan::Settings& s = plan::settings;
+    s.zoom = std::clamp(s.zoom + std::clamp(notches, -16, 16), plan::min_zoom, plan::max_zoom);
 }
 
 void key(char key) {
@@ -64,6 +72,16 @@ void key(char key) {
     plan::Settings& s = plan::settings;
     if (key == '[') s.every = std::min(s.every * 2, most_rays_apart);  // fewer rays
     if (key == ']') s.every = std::max(s.every / 2, 1);                // more rays
+    if (key == '-') zoom(-1);
+    if (key == '=' || key == '+') zoom(1);
+    if (key == '0') {  // the program's own frame
+        s.zoom = 0;
+        s.whole = false;
+    }
+    if (key == '9') {  // the whole world
+        s.zoom = 0;
+        s.whole = true;
+    }
     const int n = columns();
     if ((key == ',' || key == '.') && n > 0) {
         if (s.probe < 0 || s.probe >= n) {

@@ -44,6 +44,17 @@ constexpr bool to_picture(int out_w, int out_h, int client_w, int client_h, int 
     return true;
 }
 
+// True when output pixel (px, py) lies over the plan (plan_w wide, beside
+// the picture).
+constexpr bool over_plan(int out_w, int out_h, int client_w, int client_h, int plan_w, int px,
+                         int py) {
+    if (plan_w <= 0) return false;
+    const Box both = placement::letterbox(out_w, out_h, client_w + plan_w, client_h);
+    int cx = 0, cy = 0;
+    return placement::to_client(both, client_w + plan_w, client_h, px, py, cx, cy) &&
+           cx >= client_w;
+}
+
 // The plan's width in the window at the picture's present scale, in a
 // window of window_w x window_h showing the picture (and the plan when
 // plan_shown_w > 0, its width in plan pixels).
@@ -83,10 +94,14 @@ int width(int client_h);
 
 // The window's keys while the plan shows: '[' and ']' draw fewer or more
 // rays, ',' and '.' move the probe a column left or right (the first press
-// puts it in the middle). steers: true for such a key while the plan shows
+// puts it in the middle), '-' and '=' (or '+') zoom the map out and in
+// around the viewer, '9' frames the whole world and '0' goes back to the
+// program's own frame. steers: true for such a key while the plan shows
 // (the program then never sees it), false otherwise.
 bool steers(char key);
 void key(char key);
+// The wheel over the plan: `notches` steps of zoom, in (> 0) or out.
+void zoom(int notches);
 // The pointer over the picture at client column x, in a program whose
 // input is not the pointer: the probe follows it. False when nothing
 // changed.

@@ -40,11 +40,27 @@ struct Options {
     const char* probe_text = nullptr;  // as given: its range is the program's
     int every = graphics::plan::Settings{}.every;
     bool every_given = false;
+    int zoom = 0;
+    bool zoom_given = false, whole = false;
     bool bench = false;
     bool help = false, version = false;
 };
 
-enum class Kind { frames, script, seed, png, plan, probe, every, trace, bench, help, version };
+enum class Kind {
+    frames,
+    script,
+    seed,
+    png,
+    plan,
+    probe,
+    every,
+    zoom,
+    whole,
+    trace,
+    bench,
+    help,
+    version
+};
 
 // One table drives the parser and the usage text.
 struct OptionSpec {
@@ -73,6 +89,10 @@ const OptionSpec option_table[] = {
     {"--probe", nullptr, "COLUMN", Kind::probe,
      "with --plan: draw that column's ray in full, with its side view"},
     {"--every", nullptr, "N", Kind::every, "with --plan: draw a ray every N columns, 1..64 (8)"},
+    {"--zoom", nullptr, "STEPS", Kind::zoom,
+     "with --plan: the map larger around the viewer by STEPS steps of the square root of 2, "
+     "-4..8 (0)"},
+    {"--whole", nullptr, nullptr, Kind::whole, "with --plan: frame the whole world on the map"},
     {"--trace", nullptr, "FILE", Kind::trace,
      "write what the rays of that picture did to FILE as JSON (docs/trace.md)"},
     {"--bench", nullptr, nullptr, Kind::bench, bench_help.c_str()},
@@ -184,6 +204,19 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
                            common::quoted(value);
                 }
                 options.every_given = true;
+                break;
+            case Kind::zoom:
+                if (!parse_number(value, options.zoom) || options.zoom < graphics::plan::min_zoom ||
+                    options.zoom > graphics::plan::max_zoom) {
+                    return "--zoom takes a whole number from " +
+                           std::to_string(graphics::plan::min_zoom) + " to " +
+                           std::to_string(graphics::plan::max_zoom) + ", not " +
+                           common::quoted(value);
+                }
+                options.zoom_given = true;
+                break;
+            case Kind::whole:
+                options.whole = true;
                 break;
             case Kind::bench:
                 options.bench = true;
@@ -372,9 +405,15 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
         err << "castrun: " << program->name << " draws no plan yet\n";
         return 2;
     }
-    // --probe and --every choose what the plan draws: alone they would do nothing.
-    if ((options.probe_text != nullptr || options.every_given) && options.plan_path.empty()) {
-        err << "castrun: " << (options.probe_text != nullptr ? "--probe" : "--every")
+    // --probe, --every, --zoom and --whole choose what the plan draws: alone
+    // they would do nothing.
+    const char* plan_option = options.probe_text != nullptr ? "--probe"
+                              : options.every_given         ? "--every"
+                              : options.zoom_given          ? "--zoom"
+                              : options.whole               ? "--whole"
+                                                            : nullptr;
+    if (plan_option != nullptr && options.plan_path.empty()) {
+        err << "castrun: " << plan_option
             << " chooses what the plan shows, so it needs --plan FILE\n";
         return 2;
     }
@@ -402,7 +441,10 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     std::vector<Clock::time_point> marks;
     if (options.bench) marks.reserve(static_cast<std::size_t>(frames) + 2);
     graphics::plan::follow(planning ? plan : nullptr);
-    graphics::plan::settings = {.every = options.every, .probe = options.probe};
+    graphics::plan::settings = {.every = options.every,
+                                .probe = options.probe,
+                                .zoom = options.zoom,
+                                .whole = options.whole};
     graphics::plan::look(planning);
     graphics::plan::capture_each_present(planning, !options.trace_path.empty());
     graphics::note_file_read(nullptr);

@@ -17,10 +17,13 @@ const hint = document.getElementById("plan-keys");
 const toggles = [document.getElementById("plan-toggle"), document.getElementById("touch-plan")];
 
 const mostApart = 64;  // the widest spacing of the plan's rays
+const leastZoom = -4, mostZoom = 8;  // steps of the square root of 2
 const plan = {
     shown: false,
     every: 8,                 // a ray every `every` columns
     probe: -1,                // the column drawn in full, -1 for none
+    zoom: 0,                  // the map larger by zoom steps around the viewer
+    whole: false,             // the map frames the whole world
     columns: 0,               // the columns of the program's view; 0: it draws no plan
     pointerIsProgram: false,  // the program reads the pointer: it does not move the probe
     name: "",
@@ -42,14 +45,17 @@ export function planState() {
         leftOut = m.HEAP32[at + 1 + 4 * count];
         cut = m.HEAP32[at + 2 + 4 * count] !== 0;
     }
-    return { shown: plan.shown, every: plan.every, probe: plan.probe, columns: plan.columns, boxes,
-             leftOut, cut, drawn: !canvas.hidden };
+    return { shown: plan.shown, every: plan.every, probe: plan.probe, zoom: plan.zoom,
+             whole: plan.whole, columns: plan.columns, boxes, leftOut, cut, drawn: !canvas.hidden };
 }
 
 // Tells the program what the page shows; a shown plan is drawn at once.
 function send() {
     const m = module();
-    if (m !== null) plan.columns = m._cast_plan(plan.shown ? 1 : 0, plan.every, plan.probe);
+    if (m !== null) {
+        plan.columns = m._cast_plan(plan.shown ? 1 : 0, plan.every, plan.probe, plan.zoom,
+                                    plan.whole ? 1 : 0);
+    }
 }
 
 export function togglePlan() {
@@ -91,8 +97,12 @@ function moveProbe(by) {
         : Math.min(plan.columns - 1, Math.max(0, plan.probe + by));
 }
 
-// A key the plan takes from the program: F3 always, [ ] , . while it shows.
-// True when the key was the plan's.
+function zoomBy(steps) {
+    plan.zoom = Math.min(mostZoom, Math.max(leastZoom, plan.zoom + steps));
+}
+
+// A key the plan takes from the program: F3 always, [ ] , . - = + 0 9 while
+// it shows. True when the key was the plan's.
 export function planKey(e) {
     // A shortcut is the browser's; AltGr (Ctrl and Alt at once) types a key.
     if (e.metaKey || e.ctrlKey !== e.altKey) return false;
@@ -105,6 +115,10 @@ export function planKey(e) {
     else if (e.key === "]") plan.every = Math.max(Math.floor(plan.every / 2), 1);  // more rays
     else if (e.key === ",") moveProbe(-1);
     else if (e.key === ".") moveProbe(1);
+    else if (e.key === "-") zoomBy(-1);  // the map smaller
+    else if (e.key === "=" || e.key === "+") zoomBy(1);  // larger, around the viewer
+    else if (e.key === "0") [plan.zoom, plan.whole] = [0, false];  // the program's frame
+    else if (e.key === "9") [plan.zoom, plan.whole] = [0, true];  // the whole world
     else return false;
     send();
     return true;
@@ -122,7 +136,51 @@ function hover(e) {
     send();
 }
 
+// The wheel over the plan zooms its map a step a notch; two fingers on it
+// zoom it as they spread or close, a step for each factor of the square root
+// of 2 between them.
+let pinch = null;  // {ids: [a, b], distance at the last step}
+const fingers = new Map();
+function fingerDistance() {
+    const [a, b] = [...fingers.values()];
+    return Math.hypot(a.x - b.x, a.y - b.y);
+}
+function listenForZoom() {
+    canvas.addEventListener("wheel", (e) => {
+        if (!plan.shown || e.deltaY === 0) return;
+        e.preventDefault();
+        zoomBy(e.deltaY < 0 ? 1 : -1);
+        send();
+    }, { passive: false });
+    canvas.addEventListener("pointerdown", (e) => {
+        if (e.pointerType !== "touch") return;
+        fingers.set(e.pointerId, { x: e.clientX, y: e.clientY });
+        pinch = fingers.size === 2 ? { distance: fingerDistance() } : null;
+    });
+    canvas.addEventListener("pointermove", (e) => {
+        const f = fingers.get(e.pointerId);
+        if (f === undefined) return;
+        f.x = e.clientX;
+        f.y = e.clientY;
+        if (pinch === null || fingers.size !== 2 || !plan.shown) return;
+        const ratio = fingerDistance() / Math.max(pinch.distance, 1);
+        const steps = Math.trunc(Math.log(ratio) / Math.log(Math.SQRT2));
+        if (steps !== 0) {
+            zoomBy(steps);
+            pinch.distance *= Math.SQRT2 ** steps;
+            send();
+        }
+    });
+    const lift = (e) => {
+        fingers.delete(e.pointerId);
+        pinch = null;
+    };
+    canvas.addEventListener("pointerup", lift);
+    canvas.addEventListener("pointercancel", lift);
+}
+
 export function listenForPlan() {
+    listenForZoom();
     for (const b of toggles) {
         b.addEventListener("click", (e) => {
             togglePlan();
@@ -141,7 +199,9 @@ export function listenForPlan() {
         plan.pointerIsProgram = table !== null &&
             table.bindings.some((b) => b.kind === "pointer" || b.kind === "mouse_button");
         hint.textContent = "F3 hides the plan. [ and ] draw fewer or more rays; , and . move " +
-            "the probe" + (plan.pointerIsProgram ? "." : ", as does the pointer over the picture.");
+            "the probe" + (plan.pointerIsProgram ? "" : ", as does the pointer over the picture") +
+            "; - and = (or the wheel, or two fingers) zoom the map, 9 frames the whole world " +
+            "and 0 the usual view.";
         send();
     });
 }

@@ -1,6 +1,7 @@
-// Where the plan puts its texts: inside their panel, never over each other,
-// the headings before the rest, and every text either placed and listed or
-// counted as left out.
+// The plan's layout: the map's frame (zoomed around the viewer, or the whole
+// world), and where the plan puts its texts: inside their panel, never over
+// each other, the headings before the rest, and every text either placed
+// and listed or counted as left out.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "graphics/canvas/text.h"
 #include "graphics/plan/plan.h"
+#include "graphics/shell/plan_view.h"
 
 namespace {
 
@@ -129,6 +131,70 @@ TEST_F(PlanTexts, ALabelsBoxIsDrawnUnderItAndNothingOutsideIt) {
     // Under the label the ray is covered; beside it, it is not.
     EXPECT_NE(c->pixels[static_cast<std::size_t>(205) * c->width + (b.x1 + b.x2) / 2], 0xFF0000u);
     EXPECT_EQ(c->pixels[static_cast<std::size_t>(205) * c->width + (b.x2 + 10)], 0xFF0000u);
+}
+
+TEST(PlanFrame, ZoomStepsAreTheSquareRootOf2Apart) {
+    const struct {
+        int step;
+        double factor;
+    } cases[] = {{0, 1},     {1, 1.4142135623730951},
+                 {2, 2},     {3, 2.8284271247461903},
+                 {8, 16},    {-1, 0.70710678118654757},
+                 {-2, 0.5},  {-3, 0.35355339059327379},
+                 {-4, 0.25}, {9, 16},
+                 {-5, 0.25}};
+    for (const auto& c : cases) EXPECT_EQ(plan::zoom_factor(c.step), c.factor) << c.step;
+}
+
+TEST(PlanFrame, ZoomKeepsTheViewerInItsPlaceAndWholeFramesTheWorld) {
+    const plan::View usual = plan::view_around(10, 20, 16, 480, true);  // 30 px a unit
+    const plan::View whole = plan::view_around(32, 32, 66, 480, true);
+    const double viewer_x = 7.5, viewer_y = 21.25;
+    for (const bool y_down : {true, false}) {
+        plan::View u = usual;
+        u.y_down = y_down;
+        for (int zoom = plan::min_zoom; zoom <= plan::max_zoom; ++zoom) {
+            const plan::View v = plan::framed(u, whole, viewer_x, viewer_y, {.zoom = zoom});
+            EXPECT_EQ(v.scale, u.scale * plan::zoom_factor(zoom)) << zoom;
+            const plan::Point before = u.at(viewer_x, viewer_y), after = v.at(viewer_x, viewer_y);
+            EXPECT_NEAR(after.x, before.x, 1e-9) << zoom;
+            EXPECT_NEAR(after.y, before.y, 1e-9) << zoom;
+        }
+    }
+    const plan::View w = plan::framed(usual, whole, viewer_x, viewer_y, {.whole = true});
+    EXPECT_EQ(w.centre_x, 32);
+    EXPECT_EQ(w.scale, 480 / 66.0);
+    // Zoomed in on the whole world, the viewer keeps its place there.
+    const plan::View wz =
+        plan::framed(usual, whole, viewer_x, viewer_y, {.zoom = 2, .whole = true});
+    EXPECT_NEAR(wz.at(viewer_x, viewer_y).x, w.at(viewer_x, viewer_y).x, 1e-9);
+}
+
+TEST(PlanFrame, TheWindowsKeysZoomFrameAndReset) {
+    namespace pv = graphics::plan_view;
+    plan::settings = {};
+    EXPECT_FALSE(pv::steers('-')) << "hidden, the keys are the program's";
+    pv::toggle();  // shown
+    const struct {
+        char key;
+        int zoom;
+        bool whole;
+    } steps[] = {{'=', 1, false}, {'+', 2, false}, {'-', 1, false}, {'9', 0, true},
+                 {'=', 1, true},  {'0', 0, false}, {'-', -1, false}};
+    for (const auto& s : steps) {
+        EXPECT_TRUE(pv::steers(s.key)) << s.key;
+        pv::key(s.key);
+        EXPECT_EQ(plan::settings.zoom, s.zoom) << s.key;
+        EXPECT_EQ(plan::settings.whole, s.whole) << s.key;
+    }
+    for (int k = 0; k < 20; ++k) pv::zoom(1);
+    EXPECT_EQ(plan::settings.zoom, plan::max_zoom);
+    pv::zoom(-100);
+    EXPECT_EQ(plan::settings.zoom, plan::min_zoom);
+    EXPECT_FALSE(pv::steers('a'));
+    EXPECT_FALSE(pv::steers('\0'));
+    pv::toggle();  // hidden again
+    plan::settings = {};
 }
 
 }  // namespace
