@@ -45,46 +45,60 @@ Sample sample_at(const World& world, double ray_x, double ray_y) {
 // loop of pixels ends. The samples, and every sum, are those of the plain
 // march.
 //
-// Flattened: plot_pixel, from the window layer, is inlined into the march
+// Most of a march's time goes where the terrain decides whether a step
+// paints, and how many rows, which the processor often guesses wrong. The
+// test that starts a step's rows and the test that goes on with them are two
+// branches here, each guessed on its own: measured side by side, the march
+// took about 6 % less time than with the one test of a while loop. row_drop
+// grows before the rows are painted, which lift the ray by the value it had
+// (about 1 % more). Both keep the plain march's operations, in its order.
+//
+// The column's place in the page is worked out once (pixel_column), not at
+// each pixel. Flattened: the window layer's calls are inlined into the march
 // whatever the link-time optimiser has left of the whole program's inlining
-// budget (with the plans in, it was called, 7 % slower).
+// budget (with the plans in, plot_pixel was called, 7 % slower).
 template <int (*cell_of)(double), class Sink>
 [[gnu::flatten]] void march_with_lagging_lift(const World& world, const Viewer& viewer,
                                               const FrameValues& f, int column, double dir_x,
                                               double dir_y, Sink& trace) {
     const double pixel_slope = f.pixel_slope;
+    const double far_limit = f.far_limit;
     double ray_x = viewer.pos_x;
     double ray_y = viewer.pos_y;
     double ray_z = viewer.eye_level;
     double ray_slope = f.start_slope;
     int row = f.max_y - 1;  // the last pixel row is never painted
     double row_drop = 0;
+    const graphics::PixelColumn pixels = graphics::pixel_column(column);
     ray_x += dir_x;
     ray_y += dir_y;
     Sample next = sample_at<cell_of>(world, ray_x, ray_y);
-    while (row_drop <= f.far_limit) {
+    while (row_drop <= far_limit) {
         ray_z += ray_slope;
         const Sample here = next;
         trace.sample(ray_x, ray_y, ray_z, here.level, here.colour, row);
         ray_x += dir_x;
         ray_y += dir_y;
         next = sample_at<cell_of>(world, ray_x, ray_y);
-        while (ray_z > here.level) {  // the sample lies below the surface
-            graphics::plot_pixel(column, row, here.colour);
-            trace.paint();
-            row -= 1;
-            ray_slope -= pixel_slope;
-            ray_z -= row_drop;
-            // Rows above the top edge show nothing, so the column ends here.
-            // This also ends the loop at the first step, where row_drop is
-            // still 0 and would lift nothing: with the eye low and the view
-            // steep, a first sample below a dome top would never rise.
-            if (row < 0) {
-                trace.end(row, Close::top);
-                return;
-            }
-        }
+        const double lift = row_drop;  // what each row of this step lifts the ray by
         row_drop += pixel_slope;
+        if (ray_z > here.level) {  // the sample lies below the surface
+            do {
+                graphics::plot_pixel(pixels, row, here.colour);
+                trace.paint();
+                row -= 1;
+                ray_slope -= pixel_slope;
+                ray_z -= lift;
+                // Rows above the top edge show nothing, so the column ends
+                // here. This also ends the loop at the first step, where the
+                // lift is still 0: with the eye low and the view steep, a
+                // first sample below a dome top would never rise.
+                if (row < 0) {
+                    trace.end(row, Close::top);
+                    return;
+                }
+            } while (ray_z > here.level);
+        }
     }
     trace.end(row, Close::limit);
 }
