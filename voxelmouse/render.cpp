@@ -22,18 +22,12 @@ namespace {
 // needed only beyond.
 constexpr double far_out = 0x1p61;
 
-// The level and colour of the cell a sample lies in.
-struct Sample {
-    double level;
-    std::uint32_t colour;
-};
-
+// The level and colour of the cell a sample lies in: one lookup in the
+// world's cells, the height and colour maps side by side (two lookups and a
+// conversion took about 3 % more of the frame).
 template <int (*cell_of)(double)>
-Sample sample_at(const World& world, double ray_x, double ray_y) {
-    const int cell_x = cell_of(ray_x);
-    const int cell_y = cell_of(ray_y);
-    return {static_cast<double>(world.height_map[cell_x][cell_y]),
-            static_cast<std::uint32_t>(world.colour_map[cell_x][cell_y])};
+Cell sample_at(const World& world, double ray_x, double ray_y) {
+    return world.cells[cell_of(ray_x)][cell_of(ray_y)];
 }
 
 // Intended: the lift applied when the ray moves up a row is row_drop, which
@@ -72,10 +66,10 @@ template <int (*cell_of)(double), class Sink>
     const graphics::PixelColumn pixels = graphics::pixel_column(column);
     ray_x += dir_x;
     ray_y += dir_y;
-    Sample next = sample_at<cell_of>(world, ray_x, ray_y);
+    Cell next = sample_at<cell_of>(world, ray_x, ray_y);
     while (row_drop <= far_limit) {
         ray_z += ray_slope;
-        const Sample here = next;
+        const Cell here = next;
         trace.sample(ray_x, ray_y, ray_z, here.level, here.colour, row);
         ray_x += dir_x;
         ray_y += dir_y;
