@@ -50,10 +50,14 @@ Cell sample_at(const World& world, double ray_x, double ray_y) {
 // The column's place in the page is worked out once (pixel_column), not at
 // each pixel. Flattened: the window layer's calls are inlined into the march
 // whatever the link-time optimiser has left of the whole program's inlining
-// budget (with the plans in, plot_pixel was called, 7 % slower).
-template <int (*cell_of)(double), class Sink>
+// budget (with the plans in, plot_pixel was called, 7 % slower). When the
+// column's pixels are all stored directly (a hidden palette page: rows 0 ..
+// max_y - 1 within pixels.rows), the march is told so, and plot_pixel's test
+// of the row drops out of the loop of pixels (about 2 % of the frame).
+template <int (*cell_of)(double), bool rows_inside, class Sink>
 [[gnu::flatten]] void march_with_lagging_lift(const World& world, const Viewer& viewer,
-                                              const FrameValues& f, int column, double dir_x,
+                                              const FrameValues& f,
+                                              const graphics::PixelColumn& pixels, double dir_x,
                                               double dir_y, Sink& trace) {
     const double pixel_slope = f.pixel_slope;
     const double far_limit = f.far_limit;
@@ -63,7 +67,6 @@ template <int (*cell_of)(double), class Sink>
     double ray_slope = f.start_slope;
     int row = f.max_y - 1;  // the last pixel row is never painted
     double row_drop = 0;
-    const graphics::PixelColumn pixels = graphics::pixel_column(column);
     ray_x += dir_x;
     ray_y += dir_y;
     Cell next = sample_at<cell_of>(world, ray_x, ray_y);
@@ -78,6 +81,9 @@ template <int (*cell_of)(double), class Sink>
         row_drop += pixel_slope;
         if (ray_z > here.level) {  // the sample lies below the surface
             do {
+                if constexpr (rows_inside) {
+                    if (static_cast<unsigned>(row) >= pixels.rows) __builtin_unreachable();
+                }
                 graphics::plot_pixel(pixels, row, here.colour);
                 trace.paint();
                 row -= 1;
@@ -121,12 +127,18 @@ void render(const World& world, const Viewer& viewer, const FrameValues& f, Sink
     const bool near = std::fabs(viewer.pos_x) < far_out && std::fabs(viewer.pos_y) < far_out;
     for (int column = 0; column < f.max_x; ++column) {  // the last pixel column is never painted
         trace.march(column, dir_x, dir_y);
-        if (near) {
-            march_with_lagging_lift<common::near_cell>(world, viewer, f, column, dir_x, dir_y,
-                                                       trace);
+        const graphics::PixelColumn pixels = graphics::pixel_column(column);
+        // Rows max_y - 1 down to 0 are the most a march paints.
+        const bool rows_inside = f.max_y <= static_cast<int>(pixels.rows);
+        if (near && rows_inside) {
+            march_with_lagging_lift<common::near_cell, true>(world, viewer, f, pixels, dir_x, dir_y,
+                                                             trace);
+        } else if (near) {
+            march_with_lagging_lift<common::near_cell, false>(world, viewer, f, pixels, dir_x,
+                                                              dir_y, trace);
         } else {
-            march_with_lagging_lift<common::truncated_cell>(world, viewer, f, column, dir_x, dir_y,
-                                                            trace);
+            march_with_lagging_lift<common::truncated_cell, false>(world, viewer, f, pixels, dir_x,
+                                                                   dir_y, trace);
         }
         dir_x += dir_x_step;
         dir_y += dir_y_step;
