@@ -23,8 +23,8 @@ namespace {
 constexpr double far_out = 0x1p61;
 
 // The level and colour of the cell a sample lies in: one lookup in the
-// world's cells, the height and colour maps side by side (two lookups and a
-// conversion took about 3 % more of the frame).
+// world's cells, the height and colour maps side by side, the level already
+// a double, instead of a lookup in each map and a conversion.
 template <int (*cell_of)(double)>
 Cell sample_at(const World& world, double ray_x, double ray_y) {
     return world.cells[cell_of(ray_x)][cell_of(ray_y)];
@@ -53,7 +53,7 @@ Cell sample_at(const World& world, double ray_x, double ray_y) {
 // budget (with the plans in, plot_pixel was called, 7 % slower). When the
 // column's pixels are all stored directly (a hidden palette page: rows 0 ..
 // max_y - 1 within pixels.rows), the march is told so, and plot_pixel's test
-// of the row drops out of the loop of pixels (about 2 % of the frame).
+// of the row drops out of the loop of pixels.
 template <int (*cell_of)(double), bool rows_inside, class Sink>
 [[gnu::flatten]] void march_with_lagging_lift(const World& world, const Viewer& viewer,
                                               const FrameValues& f,
