@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -46,6 +47,31 @@ int max_y();
 
 // One pixel; a pixel outside the window is ignored.
 void plot_pixel(int x, int y, std::uint32_t colour);
+
+// For a renderer that paints along a column, a pixel at a time:
+// pixel_column(x) works out once what plot_pixel(x, y, colour) works out at
+// each call (where column x lies in the drawing page, and whether its pixels
+// can be stored there directly), and plot_pixel(column, y, colour) then
+// paints pixel (x, y) as plot_pixel(x, y, colour) would. A column holds
+// until the drawing page or the shown page changes, or the window closes.
+enum class Index : std::uint8_t;  // a palette page's pixel (graphics/canvas.h)
+struct PixelColumn {
+    int x = 0;
+    unsigned rows = 0;          // rows stored directly: the window's height, or 0
+    Index* top = nullptr;       // pixel (x, 0) of the drawing page, when rows > 0
+    std::ptrdiff_t stride = 0;  // pixels from one row to the next
+};
+PixelColumn pixel_column(int x);
+inline void plot_pixel(const PixelColumn& column, int y, std::uint32_t colour) {
+    // Straight into a hidden palette page; anything else (the shown page,
+    // true colour, a pixel outside the window) as plot_pixel does it.
+    if (static_cast<unsigned>(y) < column.rows) {
+        column.top[static_cast<std::ptrdiff_t>(y) * column.stride] = static_cast<Index>(colour);
+    } else {
+        plot_pixel(column.x, y, colour);
+    }
+}
+
 // pattern 1 = solid in colour, 0 = solid background, 9 = none; the hatches
 // 2..8 fill solid in colour.
 void set_fill(int pattern, std::uint32_t colour);

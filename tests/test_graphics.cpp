@@ -294,6 +294,51 @@ TEST_F(Window, PlotPixelOutsideIsIgnored) {
     EXPECT_TRUE(painted().empty());
 }
 
+// plot_pixel through a PixelColumn paints what plot_pixel(x, y) paints: on a
+// hidden page or the shown one, in palette mode or true colour, a colour
+// above 255 reduced alike and a pixel outside the window ignored; and the
+// shown page is marked for presenting alike.
+TEST(PixelColumn, PaintsWhatPlotPixelPaints) {
+    struct Pixel {
+        int x, y;
+        std::uint32_t colour;
+    };
+    const Pixel pixels[] = {{0, 0, 7},    {5, 479, 300}, {639, 17, 0xABCDEF}, {5, -1, 9},
+                            {5, 480, 9},  {-1, 3, 9},    {640, 3, 9},         {5, 200, 0},
+                            {5, 201, 12}, {5, 202, 12}};
+    struct Case {
+        int driver;
+        bool on_shown_page;
+    };
+    for (const Case c : {Case{3, false}, Case{3, true}, Case{9, false}, Case{9, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "driver " << c.driver << (c.on_shown_page ? ", shown page" : ""));
+        struct Drawn {
+            std::vector<std::uint32_t> page;
+            bool shown_dirty;
+            bool operator==(const Drawn&) const = default;
+        };
+        const auto draw = [&](bool by_column) {
+            harness::manual();
+            open_window(c.driver, 4, "t");
+            set_show_page(0);  // marks nothing
+            set_draw_page(c.on_shown_page ? 0 : 1);
+            for (const Pixel& p : pixels) {
+                if (by_column) {
+                    plot_pixel(pixel_column(p.x), p.y, p.colour);
+                } else {
+                    plot_pixel(p.x, p.y, p.colour);
+                }
+            }
+            return Drawn{canvas.values(canvas.draw_page), canvas.shown_dirty};
+        };
+        const Drawn by_column = draw(true);
+        EXPECT_EQ(by_column.page[0], 7u);
+        EXPECT_EQ(by_column.shown_dirty, c.on_shown_page);
+        EXPECT_EQ(by_column, draw(false));
+    }
+}
+
 TEST_F(Window, ThinLinesIncludeBothEnds) {
     set_pen_colour(2);
     draw_line(5, 5, 5, 5);

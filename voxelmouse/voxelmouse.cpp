@@ -53,6 +53,7 @@ using common::min_real;
 void build_maps(World& world) {
     common::build_terrain(world.height_map, world.colour_map,
                           common::DomeColour::rounded_half_even);
+    build_cells(world);
 }
 
 // Above the middle row the pointer moves the viewer forward, below it back;
@@ -74,6 +75,15 @@ void turn(Viewer& v, const FrameValues& f) {
 }
 
 }  // namespace
+
+void build_cells(World& world) {
+    for (int x = 0; x < map_size; ++x) {
+        for (int y = 0; y < map_size; ++y) {
+            world.cells[x][y] = {.level = static_cast<double>(world.height_map[x][y]),
+                                 .colour = static_cast<std::uint32_t>(world.colour_map[x][y])};
+        }
+    }
+}
 
 FrameValues read_pointer() {
     FrameValues f;

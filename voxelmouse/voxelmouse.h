@@ -19,11 +19,24 @@ constexpr std::uint16_t resting_pointer_x = 400, resting_pointer_y = 300;
 // map[x][y]: the unit cell x <= X < x + 1, y <= Y < y + 1 of the plane.
 using Map = std::array<std::array<std::int32_t, map_size>, map_size>;
 
+// A cell as the renderer's march reads it: the height map's level, already
+// a double, beside the colour map's index, so that a step makes one lookup.
+struct Cell {
+    double level = 0;
+    std::uint32_t colour = 0;
+};
+using Cells = std::array<std::array<Cell, map_size>, map_size>;
+
 // Levels are measured downward: a larger level is lower.
 struct World {
     Map height_map{};  // level of the surface: 64 floor, 49..62 dome
     Map colour_map{};  // palette index: 83..93 floor, 22..42 dome
+    Cells cells{};     // the two maps side by side (build_cells)
 };
+
+// Fills world.cells from the height and colour maps; called whenever the
+// maps are built.
+void build_cells(World& world);
 
 struct Viewer {
     double pos_x = 0, pos_y = 0;  // map units; not wrapped (the grid repeats)

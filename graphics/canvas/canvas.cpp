@@ -499,6 +499,16 @@ void plot_pixel(int x, int y, std::uint32_t colour) {
     canvas.set_value(canvas.draw_page, x, y, canvas.reduce(colour));
 }
 
+PixelColumn pixel_column(int x) {
+    // plot_pixel's lean path, chosen once for the column: x inside a hidden
+    // palette page (the limits are 0 otherwise).
+    if (static_cast<unsigned>(x) >= canvas.pixel_x_limit) return {.x = x};
+    return {.x = x,
+            .rows = canvas.pixel_y_limit,
+            .top = canvas.draw_pixels + x,
+            .stride = canvas.stride};
+}
+
 void set_fill(int pattern, std::uint32_t colour) {
     canvas.fill_pattern = pattern;
     canvas.fill_colour = canvas.reduce(colour);

@@ -105,9 +105,9 @@ struct Canvas {
     unsigned lean_x_limit = 0, lean_y_limit = 0;
     // The page's size in palette mode, 0 in true colour.
     unsigned palette_x_limit = 0, palette_y_limit = 0;
-    // plot_pixel's lean path: the same while drawing on a hidden page, and 0
-    // while drawing on the shown one, so that one compare per axis both clips
-    // and chooses the path.
+    // plot_pixel's lean path (and pixel_column's): the same while drawing on
+    // a hidden page, and 0 while drawing on the shown one, so that one compare
+    // per axis both clips and chooses the path.
     unsigned pixel_x_limit = 0, pixel_y_limit = 0;
     // Kept by set_draw_page and set_show_page, so that a drawing call reads
     // one field each instead of working them out from the page numbers: the

@@ -1,8 +1,9 @@
 // castfloor: what a frame of each program costs in drawing alone. For each
 // program, the same number of plot_block squares, rectangles, plot_pixel
-// stores and vertical lines as it makes per frame (counted over its bench.sh
-// run), drawn through the window layer on the memory backend, with its page
-// flip and clear and no scene work. And, with --peer, the program's own
+// stores (through a PixelColumn where the program paints that way) and
+// vertical lines as it makes per frame (counted over its bench.sh run), drawn
+// through the window layer on the memory backend, with its page flip and
+// clear and no scene work. And, with --peer, the program's own
 // picture drawn plainly over the same run (peers.h), with --floor storing
 // only a bare 2 x 2 square per big pixel. Prints the CPU time per frame.
 //
@@ -41,30 +42,53 @@ struct Floor {
     long squares;  // plot_block squares
     long rects;    // fill_rect rectangles rect_width x rect_height pixels
     int rect_width, rect_height;
-    long pixels;  // plot_pixel stores, column by column from the bottom up
-    long lines;   // vertical lines of line_length pixels, down the columns
+    long pixels;     // plot_pixel stores, column by column from the bottom up
+    bool by_column;  // the pixels through pixel_column, a column at a time
+    long lines;      // vertical lines of line_length pixels, down the columns
     int line_length;
     bool text;  // one line of text
 };
 
 // Counted over each program's run in bench.sh (the mean per frame).
 constexpr std::array<Floor, 10> floors = {{
-    {"blockcast", 3, 4, false, 240, 76800, 0, 0, 0, 0, 0, 0, false},
-    {"vectorcast", 3, 4, false, 200, 64000, 0, 0, 0, 0, 0, 0, false},
-    {"sectorcast", 3, 4, false, 200, 64039, 0, 0, 0, 0, 0, 0, false},
-    {"bspcast", 3, 4, true, 200, 65087, 0, 0, 0, 0, 24, 66, false},
-    {"objectcast", 3, 4, true, 200, 0, 1337, 5, 50, 0, 0, 0, true},
-    {"objectcast-step1", 3, 4, true, 200, 35, 864, 3, 149, 0, 0, 0, true},
-    {"polycast", 3, 6, true, 0, 0, 0, 0, 0, 26125, 0, 0, false},
-    {"voxelgrid", 3, 4, false, 200, 64000, 0, 0, 0, 0, 0, 0, false},
-    {"voxelmouse", 3, 6, true, 0, 0, 0, 0, 0, 224368, 0, 0, false},
-    {"voxelcave", 9, 6, true, 0, 0, 0, 0, 0, 0, 15583, 32, false},
+    {"blockcast", 3, 4, false, 240, 76800, 0, 0, 0, 0, false, 0, 0, false},
+    {"vectorcast", 3, 4, false, 200, 64000, 0, 0, 0, 0, false, 0, 0, false},
+    {"sectorcast", 3, 4, false, 200, 64039, 0, 0, 0, 0, false, 0, 0, false},
+    {"bspcast", 3, 4, true, 200, 65087, 0, 0, 0, 0, false, 24, 66, false},
+    {"objectcast", 3, 4, true, 200, 0, 1337, 5, 50, 0, false, 0, 0, true},
+    {"objectcast-step1", 3, 4, true, 200, 35, 864, 3, 149, 0, false, 0, 0, true},
+    {"polycast", 3, 6, true, 0, 0, 0, 0, 0, 26125, false, 0, 0, false},
+    {"voxelgrid", 3, 4, false, 200, 64000, 0, 0, 0, 0, false, 0, 0, false},
+    {"voxelmouse", 3, 6, true, 0, 0, 0, 0, 0, 224368, true, 0, 0, false},
+    {"voxelcave", 9, 6, true, 0, 0, 0, 0, 0, 0, false, 15583, 32, false},
 }};
 
 double cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// plot_pixel stores, column by column from the bottom up, each column's
+// through a PixelColumn or each pixel by its coordinates.
+template <bool by_column>
+void plot_pixels(long pixels, int width, int height, std::uint8_t colour) {
+    const long per_column = (pixels + width - 1) / width;
+    for (long left = pixels; left > 0;) {
+        for (int x = 0; x < width && left > 0; ++x) {
+            [[maybe_unused]] const graphics::PixelColumn column =
+                by_column ? graphics::pixel_column(x) : graphics::PixelColumn{};
+            for (int y = std::min<long>(per_column, height - 1) - 1; y >= 0 && left > 0;
+                 --y, --left) {
+                const auto c = static_cast<std::uint8_t>(colour + (y >> 4));
+                if constexpr (by_column) {
+                    graphics::plot_pixel(column, y, c);
+                } else {
+                    graphics::plot_pixel(x, y, c);
+                }
+            }
+        }
+    }
 }
 
 // The loops walk the page as the programs do, column by column, with no
@@ -87,14 +111,10 @@ void draw_frame(const Floor& f, int& draw_page, int frame) {
             graphics::fill_rect(x1, y, x1 + f.rect_width - 1, y + f.rect_height - 1);
         }
     }
-    const long per_column = (f.pixels + width - 1) / width;
-    for (long left = f.pixels; left > 0;) {
-        for (int x = 0; x < width && left > 0; ++x) {
-            for (int y = std::min<long>(per_column, height - 1) - 1; y >= 0 && left > 0;
-                 --y, --left) {
-                graphics::plot_pixel(x, y, static_cast<std::uint8_t>(colour + (y >> 4)));
-            }
-        }
+    if (f.by_column) {
+        plot_pixels<true>(f.pixels, width, height, colour);
+    } else {
+        plot_pixels<false>(f.pixels, width, height, colour);
     }
     const long lines_per_column = std::max<long>(1, (f.lines + width - 1) / width);
     for (long left = f.lines; left > 0;) {
