@@ -139,16 +139,26 @@ TOUCH_TIMING = """(() => {
     }
     return true;
 })()"""
-# The machine's own noise: the worst of as many timings of nothing, taken
-# over frames as the events are. On a busy machine the page is descheduled
-# now and then, and whatever is being timed then takes a millisecond or more.
+# The machine's own noise, taken over frames as the events are: the worst of
+# as many timings of nothing, and the median and worst of as many timings of
+# a fixed piece of work about as long as an event's handling (a loop of
+# arithmetic that asks the browser for nothing). On a busy machine the page
+# is descheduled now and then, and whatever is being timed then takes a
+# millisecond or more: the longer it runs, the likelier.
 NOISE = """(async () => {
-    const times = [];
-    while (times.length < %d) {
-        for (let i = 0; i < 30; ++i) { const t = performance.now(); times.push(performance.now() - t); }
+    const nothing = [], work = [];
+    let sum = 0;
+    while (work.length < %d) {
+        for (let i = 0; i < 30; ++i) { const t = performance.now(); nothing.push(performance.now() - t); }
+        for (let i = 0; i < 5; ++i) {
+            const t = performance.now();
+            for (let k = 0; k < 20000; ++k) sum = (sum + k * k) | 0;
+            work.push(performance.now() - t);
+        }
         await new Promise((done) => requestAnimationFrame(done));
     }
-    return Math.max(...times);
+    work.sort((a, b) => a - b);
+    return [Math.max(...nothing), work[work.length >> 1], work[work.length - 1], sum];
 })()"""
 TOUCH_EVENTS = 602
 TOUCH_WARM_UP = 20  # inputs sent before the timing starts: the page's first calls are compiled then
@@ -184,6 +194,21 @@ def dispatch_cpu(events):
     return [e["tdur"] / 1000 for e in events
             if e.get("name") == "EventDispatch" and e.get("ph") == "X" and "tdur" in e
             and re.match(r"(pointer|touch|gotpointer|lostpointer)", e["args"]["data"]["type"])]
+
+
+def timed_in_trace(events, times):
+    """The trace's wall and CPU time (ms) of each DOM event the page timed,
+    in the page's order: the trace's dispatches of the kinds the page times,
+    in the order they began, are those events (checked by their kinds); None
+    where they do not line up."""
+    kinds = {kind for _, _, kind in times}
+    dispatches = sorted((e for e in events
+                         if e.get("name") == "EventDispatch" and e.get("ph") == "X"
+                         and "tdur" in e and e["args"]["data"]["type"] in kinds),
+                        key=lambda e: e["ts"])
+    if [e["args"]["data"]["type"] for e in dispatches] != [kind for _, _, kind in times]:
+        return None
+    return [(e["dur"] / 1000, e["tdur"] / 1000) for e in dispatches]
 
 
 def touch_storm(b, program, seed):
@@ -235,13 +260,17 @@ def touch_storm(b, program, seed):
     if fingers:
         b.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
     fps = (b.eval("castTest.pumps") - pumps) / seconds
-    cpu = dispatch_cpu(end_trace(b))
+    trace = end_trace(b)
+    cpu = dispatch_cpu(trace)
     times = b.eval("touchTimes")
+    traced = timed_in_trace(trace, times)
     per_input = {}
     for stamp, ms, _ in times:
         per_input[stamp] = per_input.get(stamp, 0) + ms
-    worst = sorted(times, key=lambda t: -t[1])[:5]
-    noise = b.eval(NOISE % len(times))
+    # The five slowest on the page's clock, each with the trace's CPU time.
+    slowest = sorted(range(len(times)), key=lambda i: -times[i][1])[:5]
+    worst = [(times[i][2], times[i][1], traced[i][1] if traced else None) for i in slowest]
+    noise = b.eval(NOISE % len(times))[:3]
     return dispatch, fps, [ms for _, ms, _ in times], list(per_input.values()), worst, noise, cpu
 
 
@@ -268,9 +297,9 @@ def touch(site, programs):
               "times in ms.\n")
         print("| program | driver per input: median | worst | all inputs s | page frames/s "
               "| page per DOM event: median | p99 | worst | page per input: median | worst "
-              "| worst of timing nothing | CPU per DOM event: median | p99 | worst "
-              "| CPU ≤ 0.2 median, ≤ 1 worst |")
-        print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|", flush=True)
+              "| worst of timing nothing | a fixed piece of work: median | worst "
+              "| CPU per DOM event: median | p99 | worst | CPU ≤ 0.2 median, ≤ 1 worst |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|", flush=True)
         slowest = []
         for n, program in enumerate(programs):
             # Through the address: a page loaded anew gets no more protocol touches.
@@ -284,9 +313,13 @@ def touch(site, programs):
                   f"| {sum(dispatch) / 1000:.1f} | {fps:.1f} | {statistics.median(events):.3f} "
                   f"| {percentile(events, 0.99):.3f} | {max(events):.3f} "
                   f"| {statistics.median(inputs):.3f} | {max(inputs):.3f} "
-                  f"| {noise:.3f} | {statistics.median(cpu):.3f} | {percentile(cpu, 0.99):.3f} "
+                  f"| {noise[0]:.3f} | {noise[1]:.3f} | {noise[2]:.3f} "
+                  f"| {statistics.median(cpu):.3f} | {percentile(cpu, 0.99):.3f} "
                   f"| {max(cpu):.3f} | {'yes' if ok else 'NO'} |", flush=True)
-            slowest.append(f"{program}: " + ", ".join(f"{kind} {ms:.2f}" for _, ms, kind in worst))
+            slowest.append(f"{program}: " + ", ".join(
+                f"{kind} {ms:.2f}" + (f" (CPU {used:.2f})" if used is not None else "")
+                for kind, ms, used in worst))
             b.eval("location.hash = '#'; true")
-        print("\nThe slowest DOM events (ms):\n" + "\n".join(slowest))
+        print("\nThe slowest DOM events on the page's clock (ms), each with its CPU time in the "
+              "trace (where the page's events and the trace's line up):\n" + "\n".join(slowest))
     return failures

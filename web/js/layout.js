@@ -3,6 +3,7 @@
 import { page } from "./page.js";
 
 export function fitCanvas() {
+    forgetRects();
     const w = page.canvas.width, h = page.canvas.height;
     const box = page.stage.getBoundingClientRect();
     // In portrait the touch controls lie under the picture, not over it.
@@ -35,9 +36,30 @@ export function fitCanvas() {
     plan.style.height = Math.floor((planPixels > 0 ? plan.height : 0) * planScale) + "px";
 }
 
+// Where the elements that take touches lie on the page, read once a layout
+// rather than at every touch: the page's first read of a rectangle after a
+// frame costs some 50 microseconds, several times a touch event's own work.
+// Whatever can move them forgets them all: fitCanvas (every change of the
+// page's own layout goes through it), the window resizing or scrolling,
+// fullscreen, and a change of size of the page, the stage or what is in it.
+const rects = new Map();  // element -> its DOMRect, as the page lies now
+
+function forgetRects() {
+    rects.clear();
+}
+
+export function rectOf(element) {
+    let r = rects.get(element);
+    if (r === undefined) {
+        r = element.getBoundingClientRect();
+        rects.set(element, r);
+    }
+    return r;
+}
+
 // A point of the page in the program's own pixels, through the canvas's scaling.
 export function programPoint(clientX, clientY) {
-    const r = page.canvas.getBoundingClientRect();
+    const r = rectOf(page.canvas);
     const x = Math.floor((clientX - r.left) * page.canvas.width / r.width);
     const y = Math.floor((clientY - r.top) * page.canvas.height / r.height);
     if (x < 0 || y < 0 || x >= page.canvas.width || y >= page.canvas.height) return null;
@@ -47,4 +69,12 @@ export function programPoint(clientX, clientY) {
 export function listenForLayout() {
     window.addEventListener("resize", fitCanvas);
     document.addEventListener("fullscreenchange", fitCanvas);
+    // Any element's scrolling (captured: scroll does not bubble) moves what is in it.
+    document.addEventListener("scroll", forgetRects, { capture: true, passive: true });
+    const resized = new ResizeObserver(forgetRects);
+    for (const id of ["stage", "touch", "pad", "touch-keys"]) {
+        resized.observe(document.getElementById(id));
+    }
+    resized.observe(document.body);
+    resized.observe(page.canvas);
 }

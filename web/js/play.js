@@ -5,7 +5,7 @@
 
 import { padLayout, readControls, touchLayout } from "./controls.js";
 import { gamepads } from "./gamepad.js";
-import { fitCanvas } from "./layout.js";
+import { fitCanvas, rectOf } from "./layout.js";
 import { castTest } from "./hooks.js";
 import { page, testMode } from "./page.js";
 import { module, onEnd, onFrame, onStart } from "./run.js";
@@ -38,7 +38,7 @@ const target = {
     // The program pixel under a page point, clamped to the picture: a finger
     // that slides off the picture holds the pointer at its edge.
     point(clientX, clientY) {
-        const r = page.canvas.getBoundingClientRect();
+        const r = rectOf(page.canvas);
         const w = page.canvas.width, h = page.canvas.height;
         const x = Math.floor((clientX - r.left) * w / r.width);
         const y = Math.floor((clientY - r.top) * h / r.height);
@@ -55,6 +55,8 @@ const touch = touchControls({
     canvas: page.canvas,
     target,
     changed: fitCanvas,
+    rectOf,
+    everyFrame: onFrame,
 });
 const pads = gamepads({
     target,

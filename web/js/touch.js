@@ -22,61 +22,84 @@ const repeatDelay = 400, repeatEvery = 80;
 // target: the running program's inputs: key(code, down), type(key) for a
 // typed key ({ byte } or { special }), mouse(x, y, buttons), point(clientX,
 // clientY) the program pixel under a page point (clamped to the picture).
+// rectOf(element) gives where an element lies as the page is laid out now;
+// everyFrame(f) calls f before each of the program's frames.
 // Returns show(layout) for a program's touch controls, clear() when it
 // goes, ended() when it ends while still shown, and releaseAll().
 //
-// A touch event's handling leaves the page's layout as it was, so that the
-// next event reads it without laying the page out again: which controls show
-// held is drawn once, at the next animation frame, where the page is laid
-// out anyway.
-export function touchControls({ area, panel, pad, keys, canvas, target, changed }) {
+// A touch event asks the browser for nothing: no rectangle read anew, no
+// capture (the browser keeps a touch on where it began), no frame asked
+// for, no element changed. Which controls show held is drawn once, before
+// the program's next frame, where the page is laid out anyway.
+export function touchControls({ area, panel, pad, keys, canvas, target, changed, rectOf,
+                                everyFrame }) {
     let program = null;       // what the running program's table binds, as below
     let live = false;         // the program runs: a control pressed holds its key
     const held = new Map();   // pointer id -> the key codes that touch holds
     const repeats = new Map();  // pointer id -> the timer of a typed key's repeat
+    const heldKeys = new Map();   // a key's button -> the codes it holds
+    const typedKeys = new Map();  // a typed key's button -> the key it types
+    const none = [];              // what a touch that holds nothing holds
 
+    // codes: one of the arrays made when the controls were shown, never
+    // changed, so that the same holding is the same array.
     function hold(id, codes) {
-        const before = held.get(id) || [];
-        if (codes.length === before.length && codes.every((c, i) => c === before[i])) return;
+        const before = held.get(id) || none;
+        if (codes === before) return;
         for (const c of before) if (!codes.includes(c)) target.key(c, false);
         for (const c of codes) if (!before.includes(c)) target.key(c, true);
         if (codes.length > 0) held.set(id, codes); else held.delete(id);
-        markHeld();
+        heldChanged = true;
     }
 
-    let marking = false;
+    // Which controls show held is drawn with the next frame of the program
+    // (or at once where it runs no more): nothing in a touch event asks the
+    // browser for anything.
+    let heldChanged = false;
     function markHeld() {
-        if (marking) return;
-        marking = true;
-        requestAnimationFrame(() => {
-            marking = false;
-            const down = new Set();
-            for (const codes of held.values()) for (const c of codes) down.add(c);
-            for (const b of panel.querySelectorAll("button[data-code]")) {
-                const on = down.has(Number(b.dataset.code));
-                if (b.classList.contains("held") !== on) b.classList.toggle("held", on);
-            }
-        });
+        if (!heldChanged) return;
+        heldChanged = false;
+        const down = new Set();
+        for (const codes of held.values()) for (const c of codes) down.add(c);
+        for (const b of panel.querySelectorAll("button[data-code]")) {
+            const on = down.has(Number(b.dataset.code));
+            if (b.classList.contains("held") !== on) b.classList.toggle("held", on);
+        }
     }
+    everyFrame(markHeld);
 
     // The pad is one control: a touch holds the arrow or, in a corner, the two
     // arrows of its third of the pad, and sliding the finger changes them.
+    let cells = [];  // the codes each ninth of the pad holds, row by row
     function padCodes(e) {
-        const r = pad.getBoundingClientRect();
+        const r = rectOf(pad);
         const col = Math.floor(3 * (e.clientX - r.left) / r.width);
         const row = Math.floor(3 * (e.clientY - r.top) / r.height);
-        const codes = [];
-        const want = (code) => { if (program.arrows.includes(code)) codes.push(code); };
-        if (row <= 0) want(arrowCodes.up);
-        if (row >= 2) want(arrowCodes.down);
-        if (col <= 0) want(arrowCodes.left);
-        if (col >= 2) want(arrowCodes.right);
-        return codes;
+        return cells[3 * Math.min(2, Math.max(0, row)) + Math.min(2, Math.max(0, col))];
+    }
+    function padCells() {
+        cells = [];
+        for (let row = 0; row < 3; ++row) {
+            for (let col = 0; col < 3; ++col) {
+                const codes = [];
+                const want = (code) => { if (program.arrows.includes(code)) codes.push(code); };
+                if (row === 0) want(arrowCodes.up);
+                if (row === 2) want(arrowCodes.down);
+                if (col === 0) want(arrowCodes.left);
+                if (col === 2) want(arrowCodes.right);
+                cells.push(codes.length > 0 ? codes : none);
+            }
+        }
     }
 
+    // A touch is the browser's to keep on the element it began on (its
+    // pointer events go there wherever the finger slides, and so reach the
+    // pad from any of its arrows); a mouse or a pen is kept here.
     function capture(element, e) {
         e.preventDefault();
-        if (element.setPointerCapture) element.setPointerCapture(e.pointerId);
+        if (e.pointerType !== "touch" && element.setPointerCapture) {
+            element.setPointerCapture(e.pointerId);
+        }
     }
 
     pad.addEventListener("pointerdown", (e) => {
@@ -92,10 +115,10 @@ export function touchControls({ area, panel, pad, keys, canvas, target, changed 
         const b = e.target.closest("button");
         if (!live || b === null) return;
         capture(b, e);
-        if (b.dataset.code !== undefined) {
-            hold(e.pointerId, [Number(b.dataset.code)]);
+        const typed = typedKeys.get(b);
+        if (typed === undefined) {
+            hold(e.pointerId, heldKeys.get(b));
         } else {
-            const typed = JSON.parse(b.dataset.typed);
             target.type(typed);
             const again = () => {
                 target.type(typed);
@@ -106,7 +129,7 @@ export function touchControls({ area, panel, pad, keys, canvas, target, changed 
     });
 
     function lift(e) {
-        if (held.has(e.pointerId)) hold(e.pointerId, []);
+        if (held.has(e.pointerId)) hold(e.pointerId, none);
         clearTimeout(repeats.get(e.pointerId));
         repeats.delete(e.pointerId);
     }
@@ -141,8 +164,7 @@ export function touchControls({ area, panel, pad, keys, canvas, target, changed 
 
     canvas.addEventListener("pointerdown", (e) => {
         if (e.pointerType !== "touch" || !live) return;
-        e.preventDefault();  // no mouse events made up after it
-        if (canvas.setPointerCapture) canvas.setPointerCapture(e.pointerId);
+        e.preventDefault();  // no mouse events made up after it; the picture keeps the touch
         fingers.push(e.pointerId);
         if (fingers[0] === e.pointerId) last = target.point(e.clientX, e.clientY);
         sendPointer();
@@ -181,7 +203,8 @@ export function touchControls({ area, panel, pad, keys, canvas, target, changed 
     }
 
     function releaseAll() {
-        for (const id of [...held.keys()]) hold(id, []);
+        for (const id of [...held.keys()]) hold(id, none);
+        markHeld();
         for (const t of repeats.values()) clearTimeout(t);
         repeats.clear();
         fingers.length = 0;
@@ -196,6 +219,9 @@ export function touchControls({ area, panel, pad, keys, canvas, target, changed 
             live = true;
             pad.textContent = "";
             keys.textContent = "";
+            heldKeys.clear();
+            typedKeys.clear();
+            padCells();
             for (const d of directions) {
                 if (!program.arrows.includes(d.code)) continue;
                 const b = button(d.symbol, d.name);
@@ -207,8 +233,13 @@ export function touchControls({ area, panel, pad, keys, canvas, target, changed 
             for (const k of program.keys) {
                 const b = button(k.label, k.action);
                 b.dataset.label = k.label;
-                if (k.typed) b.dataset.typed = JSON.stringify(k.typed);
-                else b.dataset.code = k.code;
+                if (k.typed) {
+                    b.dataset.typed = JSON.stringify(k.typed);
+                    typedKeys.set(b, k.typed);
+                } else {
+                    b.dataset.code = k.code;
+                    heldKeys.set(b, [Number(k.code)]);
+                }
                 keys.append(b);
             }
             changed();
