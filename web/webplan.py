@@ -213,6 +213,20 @@ def phone(b, checks):
         " return [!document.getElementById('plan-panel').hidden, p.top >= t.bottom - 0.5,"
         " p.right <= innerWidth + 0.5, Math.abs(p.width - s.width) <= 1,"
         " document.documentElement.scrollWidth <= innerWidth]; })()")
+    # The plan's buttons among the touch controls: the probe and the zoom
+    # without a keyboard; the help under the plan names them, not keys.
+    shown_keys = not b.eval("document.getElementById('touch-plan-keys').hidden")
+    for selector in ('#touch-plan-keys [data-plan="."]', '#touch-plan-keys [data-plan="="]'):
+        fingers.press("tap", centre(b, selector))
+        fingers.lift("tap")
+    b.eval("castTest.step(); true")
+    state = plan_state(b)
+    hint = b.eval("document.getElementById('plan-keys').textContent")
+    checks.check(shown_keys and (state["probe"], state["zoom"]) == (160, 1) and
+                 "buttons" in hint and "F3" not in hint,
+                 f"360 px wide: the plan's buttons show with it, probe > puts the probe in the "
+                 f"middle and zoom + zooms the map (probe {state['probe']}, zoom {state['zoom']}, "
+                 f"buttons shown {shown_keys}; help: {hint})")
     # A finger on the picture chooses the probe's column.
     fingers.press("tap", program_point(b, 480, 240))
     fingers.lift("tap")

@@ -48,6 +48,14 @@ inline TextOrigin align_text(int x, int y, int width, int ascender, int descende
                             : y + ascender};
 }
 
+// A font's pixels above and below the baseline at that character height;
+// found false without a font.
+struct TextMetrics {
+    int ascender = 0, descender = 0;
+    bool found = false;
+};
+TextMetrics text_metrics(int height);
+
 // Where text of that character height, aligned on (x, y), lies: from the
 // pen's first column to the text's last and from the ascender's top row to
 // the descender's bottom one, both corners included. Without a font, the
@@ -55,7 +63,15 @@ inline TextOrigin align_text(int x, int y, int width, int ascender, int descende
 struct TextBox {
     int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
 };
-TextBox text_box(int x, int y, const char* text, int height, int horizontal, int vertical);
+inline TextBox text_box(int x, int y, const char* text, int height, int horizontal, int vertical) {
+    const TextMetrics m = text_metrics(height);
+    if (!m.found || text == nullptr) return {x, y, x - 1, y - 1};
+    const int width = text_width(text, height);
+    const TextOrigin origin =
+        align_text(x, y, width, m.ascender, m.descender, horizontal, vertical);
+    return {origin.pen_x, origin.baseline - m.ascender, origin.pen_x + width - 1,
+            origin.baseline + m.descender - 1};
+}
 
 // Finds the font (the first time) and renders the glyphs of that character
 // height now rather than at the first text drawn in it.

@@ -257,6 +257,8 @@ struct Settings {
     // viewer (min_zoom..max_zoom; 0 as framed).
     int zoom = 0;
     bool whole = false;
+    // Seen on a touch screen: the plan's texts name its buttons, not keys.
+    bool touch = false;
 };
 constexpr int min_zoom = -4, max_zoom = 8;
 // The scale a zoom of `step` multiplies the map's by: 2 to the power step / 2.

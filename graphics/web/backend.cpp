@@ -213,15 +213,17 @@ EMSCRIPTEN_KEEPALIVE void cast_type_special(int extended) {
 
 // The page shows the plan (shown != 0) or hides it, a ray every `every`
 // columns, the probe on column `probe` (-1 for none), the map zoomed by
-// `zoom` steps and framing the whole world when whole != 0; shown, it is
-// drawn at once from the last frame traced (the first time, from none).
-// Returns the columns the probe chooses among, 0 when the program draws no
-// plan.
-EMSCRIPTEN_KEEPALIVE int cast_plan(int shown, int every, int probe, int zoom, int whole) {
+// `zoom` steps and framing the whole world when whole != 0, its texts
+// naming buttons rather than keys when touch != 0; shown, it is drawn at
+// once from the last frame traced (the first time, from none). Returns the
+// columns the probe chooses among, 0 when the program draws no plan.
+EMSCRIPTEN_KEEPALIVE int cast_plan(int shown, int every, int probe, int zoom, int whole,
+                                   int touch) {
     namespace plan = graphics::plan;
     graphics::plan_shown = shown != 0;
     plan::look(graphics::plan_shown && plan::followed() != nullptr);
-    plan::settings = {.every = every, .probe = probe, .zoom = zoom, .whole = whole != 0};
+    plan::settings = {
+        .every = every, .probe = probe, .zoom = zoom, .whole = whole != 0, .touch = touch != 0};
     if (graphics::plan_shown) graphics::present_plan();
     return plan::followed() != nullptr ? plan::followed()->columns : 0;
 }

@@ -177,14 +177,10 @@ bool render_text_argb(std::uint32_t* pixels, int width, int height, int stride, 
     return true;
 }
 
-TextBox text_box(int x, int y, const char* text, int height, int horizontal, int vertical) {
+TextMetrics text_metrics(int height) {
     const GlyphSet* set = glyph_set(height);
-    if (set == nullptr || text == nullptr) return {x, y, x - 1, y - 1};
-    const int width = text_width(text, height);
-    const TextOrigin origin =
-        align_text(x, y, width, set->ascender, set->descender, horizontal, vertical);
-    return {origin.pen_x, origin.baseline - set->ascender, origin.pen_x + width - 1,
-            origin.baseline + set->descender - 1};
+    if (set == nullptr) return {};
+    return {set->ascender, set->descender, true};
 }
 
 }  // namespace graphics

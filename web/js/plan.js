@@ -15,6 +15,10 @@ const canvas = document.getElementById("plan");
 const none = document.getElementById("plan-none");
 const hint = document.getElementById("plan-keys");
 const toggles = [document.getElementById("plan-toggle"), document.getElementById("touch-plan")];
+// The plan's buttons among the touch controls, shown with the plan: each
+// does what its key does.
+const touchKeys = document.getElementById("touch-plan-keys");
+const touchPanel = document.getElementById("touch");
 
 const mostApart = 64;  // the widest spacing of the plan's rays
 const leastZoom = -4, mostZoom = 8;  // steps of the square root of 2
@@ -54,13 +58,15 @@ function send() {
     const m = module();
     if (m !== null) {
         plan.columns = m._cast_plan(plan.shown ? 1 : 0, plan.every, plan.probe, plan.zoom,
-                                    plan.whole ? 1 : 0);
+                                    plan.whole ? 1 : 0, touchPanel.hidden ? 0 : 1);
     }
 }
 
 export function togglePlan() {
     plan.shown = !plan.shown;
     panel.hidden = !plan.shown;
+    touchKeys.hidden = !plan.shown;
+    describeKeys();
     for (const b of toggles) b.setAttribute("aria-pressed", String(plan.shown));
     send();
     fitCanvas();
@@ -101,6 +107,37 @@ function zoomBy(steps) {
     plan.zoom = Math.min(mostZoom, Math.max(leastZoom, plan.zoom + steps));
 }
 
+// What a key of the plan does; false for a key that is not the plan's.
+function steer(key) {
+    if (key === "[") plan.every = Math.min(plan.every * 2, mostApart);  // fewer rays
+    else if (key === "]") plan.every = Math.max(Math.floor(plan.every / 2), 1);  // more rays
+    else if (key === ",") moveProbe(-1);
+    else if (key === ".") moveProbe(1);
+    else if (key === "-") zoomBy(-1);  // the map smaller
+    else if (key === "=" || key === "+") zoomBy(1);  // larger, around the viewer
+    else if (key === "0") [plan.zoom, plan.whole] = [0, false];  // the program's frame
+    else if (key === "9") [plan.zoom, plan.whole] = [0, true];  // the whole world
+    else return false;
+    send();
+    return true;
+}
+
+// The plan's help under it: its keys on a keyboard, its buttons where the
+// touch controls show.
+function describeKeys() {
+    if (!touchPanel.hidden) {
+        hint.textContent = "Plan hides the plan. Its buttons move the probe, draw fewer or " +
+            "more rays and zoom the map" + (plan.pointerIsProgram ? "" :
+            "; a finger on the picture chooses the probe's column") +
+            "; two fingers on the plan zoom it too.";
+        return;
+    }
+    hint.textContent = "F3 hides the plan. [ and ] draw fewer or more rays; , and . move " +
+        "the probe" + (plan.pointerIsProgram ? "" : ", as does the pointer over the picture") +
+        "; - and = (or the wheel, or two fingers) zoom the map, 9 frames the whole world " +
+        "and 0 the usual view.";
+}
+
 // A key the plan takes from the program: F3 always, [ ] , . - = + 0 9 while
 // it shows. True when the key was the plan's.
 export function planKey(e) {
@@ -111,17 +148,7 @@ export function planKey(e) {
         return true;
     }
     if (!plan.shown) return false;
-    if (e.key === "[") plan.every = Math.min(plan.every * 2, mostApart);  // fewer rays
-    else if (e.key === "]") plan.every = Math.max(Math.floor(plan.every / 2), 1);  // more rays
-    else if (e.key === ",") moveProbe(-1);
-    else if (e.key === ".") moveProbe(1);
-    else if (e.key === "-") zoomBy(-1);  // the map smaller
-    else if (e.key === "=" || e.key === "+") zoomBy(1);  // larger, around the viewer
-    else if (e.key === "0") [plan.zoom, plan.whole] = [0, false];  // the program's frame
-    else if (e.key === "9") [plan.zoom, plan.whole] = [0, true];  // the whole world
-    else return false;
-    send();
-    return true;
+    return steer(e.key);
 }
 
 // The pointer over the picture (or a finger on it) chooses the probe's
@@ -181,6 +208,17 @@ function listenForZoom() {
 
 export function listenForPlan() {
     listenForZoom();
+    touchKeys.addEventListener("click", (e) => {
+        const b = e.target.closest("button");
+        if (b === null || !plan.shown) return;
+        steer(b.dataset.plan);
+        page.canvas.focus();
+    });
+    // The touch controls shown or hidden: the help names buttons or keys.
+    new MutationObserver(() => {
+        describeKeys();
+        send();
+    }).observe(touchPanel, { attributes: true, attributeFilter: ["hidden"] });
     for (const b of toggles) {
         b.addEventListener("click", (e) => {
             togglePlan();
@@ -198,10 +236,7 @@ export function listenForPlan() {
         plan.probe = -1;
         plan.pointerIsProgram = table !== null &&
             table.bindings.some((b) => b.kind === "pointer" || b.kind === "mouse_button");
-        hint.textContent = "F3 hides the plan. [ and ] draw fewer or more rays; , and . move " +
-            "the probe" + (plan.pointerIsProgram ? "" : ", as does the pointer over the picture") +
-            "; - and = (or the wheel, or two fingers) zoom the map, 9 frames the whole world " +
-            "and 0 the usual view.";
+        describeKeys();
         send();
     });
 }
