@@ -54,6 +54,31 @@ TEST(PlanBeside, AScreenTooNarrowIsSharedThePicturesAspectKept) {
     EXPECT_EQ(pv::shrunk_width(1024, 480, 640, 480, 720), 1024 - 542);
 }
 
+TEST(PlanBeside, TheProbesMarkSpansTheColumnsPixelsThePointerWouldChoose) {
+    struct Case {
+        int probe, columns, client_w;
+        bool marked;
+        int first, last;
+    };
+    const Case cases[] = {
+        {0, 320, 640, true, 0, 1},       {160, 320, 640, true, 320, 321},
+        {319, 320, 640, true, 638, 639}, {398, 799, 800, true, 399, 399},
+        {-1, 320, 640, false, 0, 0},     {320, 320, 640, false, 0, 0},
+        {5, 0, 640, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int first = -1, last = -1;
+        ASSERT_EQ(pv::probe_span(c.probe, c.columns, c.client_w, first, last), c.marked) << c.probe;
+        if (!c.marked) continue;
+        EXPECT_EQ(first, c.first) << c.probe;
+        EXPECT_EQ(last, c.last) << c.probe;
+        // Every pixel of the span is one the pointer would choose the probe with.
+        for (int x = first; x <= last; ++x) {
+            EXPECT_EQ(static_cast<int>(std::int64_t{x} * c.columns / c.client_w), c.probe) << x;
+        }
+    }
+}
+
 TEST(PlanBeside, ThePointerOfTheProgramIsThePictureAlone) {
     struct Case {
         int out_w, out_h, client_w, client_h, plan_w, px, py;

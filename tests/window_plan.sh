@@ -129,10 +129,18 @@ if CAST_SEED=2 launch "$work" "$work/out.txt" "$work/err.txt" "$blockcast"; then
     sleep 0.5
     expect_size 2720x960 "resizing to 2720 x 960"
     import -window "$window" "$work/big.png"
-    crop "$work/big.png" 1280x800+0+0 "$work/big_picture.png" 640x400
+    # The probe's column is marked over the picture's top 5 rows, at
+    # presenting: below them the picture is the program's, pixel for pixel.
+    crop "$work/big.png" 1280x790+0+10 "$work/big_picture.png" 640x395
+    crop "$work/picture.png" 640x395+0+5 "$work/picture_below.png"
     crop "$work/big.png" 1440x960+1280+0 "$work/big_plan.png" 720x480
-    differing=$(pixels_differing "$work/picture.png" "$work/big_picture.png")
+    differing=$(pixels_differing "$work/picture_below.png" "$work/big_picture.png")
     [ "$differing" -eq 0 ] || fail "at scale 2 the picture differs in $differing pixels"
+    probe_x=$(convert "$work/big.png" -crop 1280x1+0+4 +repage txt:- |
+        awk -F'[,:]' '/#40E0FF/ { print $1; exit }')
+    # The pointer at client x 100 chose column 50: pixels 100..101, 200..203 at scale 2.
+    [ "$probe_x" = 200 ] ||
+        fail "the probe's column is marked from x ${probe_x:-nowhere}, not 200, at the picture's top edge"
     differing=$(pixels_differing "$work/plan$n.png" "$work/big_plan.png")
     [ "$differing" -eq 0 ] || fail "at scale 2 the plan differs in $differing pixels"
     xdotool windowsize "$window" 1360 480

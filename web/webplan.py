@@ -105,6 +105,14 @@ def wide(b, url, castrun, source, checks, work):
     for key in ".." + ",":  # the probe: the middle column, one right, back
         press(b, key_of(key))
     moved = plan_state(b)
+    marked = b.eval(
+        "(() => { const m = document.getElementById('probe-mark');"
+        " const c = document.getElementById('screen').getBoundingClientRect();"
+        " const r = m.getBoundingClientRect(); const s = c.width / 640;"
+        " return [!m.hidden, Math.abs(r.left - (c.left + 320 * s)) <= 1,"
+        " Math.abs(r.width - 2 * s) <= 1, Math.abs(r.top - c.top) <= 1]; })()")
+    checks.check(all(marked), f"blockcast: the probe's column 160 is marked over the "
+                 f"picture's top edge, at picture x 320, two pixels wide ({marked})")
     checks.check((moved["every"], moved["probe"]) == (4, 160),
                  f"blockcast: ] halves the rays' spacing, , and . move the probe "
                  f"(every {moved['every']}, probe {moved['probe']})")

@@ -397,10 +397,10 @@ void draw(int height) {
             const Panel panel = side_panel(canvas, 1);
             const int middle = (panel.left + panel.right) / 2;
             canvas.heading(middle, canvas.height / 2 - 4, "no probe", colour::probe, 1, 1);
-            canvas.text(middle, canvas.height / 2 + 4,
-                        settings.touch ? "the probe buttons choose a column"
-                                       : ", and . choose a column",
-                        colour::dim_text, 1, 0);
+            canvas.text(
+                middle, canvas.height / 2 + 4,
+                settings.touch ? "the probe buttons choose a column" : ", and . choose a column",
+                colour::dim_text, 1, 0);
         }
     }
     // The divider between the map and the side panel.

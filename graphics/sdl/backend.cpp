@@ -180,6 +180,7 @@ void upload_shown_page() {
     const auto draw = [&](std::uint32_t* pixels) {
         shown_to_argb(pixels, width);
         overlay::draw(pixels, win.width, win.height, width, Clock::now());
+        if (plan_w > 0) plan_view::mark_probe(pixels, width, win.width, win.height);
         if (plan_w > 0) plan_view::draw(pixels, width, win.width, win.height);
     };
     const int row_bytes = width * 4;

@@ -110,6 +110,16 @@ bool pointer_is_the_programs() {
     return false;
 }
 
+void mark_probe(std::uint32_t* pixels, int stride, int client_w, int client_h) {
+    int first = 0, last = 0;
+    if (!showing || !probe_span(plan::settings.probe, columns(), client_w, first, last)) return;
+    const int rows = std::min(probe_mark_rows, client_h);
+    for (int y = 0; y < rows; ++y) {
+        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride;
+        for (int x = first; x <= last; ++x) row[x] = 0xFF000000u | plan::colour::probe;
+    }
+}
+
 void draw(std::uint32_t* pixels, int stride, int x0, int plan_h) {
     if (plan::followed() != nullptr) {
         plan::draw(plan_h);

@@ -111,6 +111,25 @@ bool hover(int x, int client_w);
 // program's alone.
 bool pointer_is_the_programs();
 
+// Where the probe's column lies in a picture client_w wide, in a view of
+// `columns` columns: its first and last pixel column, the pixels the pointer
+// would choose it with (hover); false without a probe, or with no pixel.
+constexpr bool probe_span(int probe, int columns, int client_w, int& first, int& last) {
+    if (probe < 0 || columns <= 0 || probe >= columns || client_w <= 0) return false;
+    const std::int64_t n = columns, w = client_w;
+    first = static_cast<int>((probe * w + n - 1) / n);
+    last = static_cast<int>(((probe + 1) * w + n - 1) / n) - 1;
+    return first <= last;
+}
+// The height of the probe's mark at the picture's top edge.
+constexpr int probe_mark_rows = 5;
+
+// Marks the probe's column at the top edge of the picture (client_w x
+// client_h at the texture's left, 0xAARRGGBB, rows of `stride` words),
+// while the plan shows: drawn at presenting over the page's pixels, never
+// into a page.
+void mark_probe(std::uint32_t* pixels, int stride, int client_w, int client_h);
+
 // Draws the plan, plan_h high (and plan_width(plan_h) wide), at column x0 of
 // the window's texture (0xAARRGGBB, rows of `stride` words). A program that
 // draws no plan shows a panel saying so.

@@ -6,7 +6,7 @@
 // While the plan is hidden the program does not trace at all.
 
 import { readControls } from "./controls.js";
-import { fitCanvas, programPoint } from "./layout.js";
+import { fitCanvas, programPoint, rectOf } from "./layout.js";
 import { page } from "./page.js";
 import { module, onPlan, onStart } from "./run.js";
 
@@ -19,6 +19,26 @@ const toggles = [document.getElementById("plan-toggle"), document.getElementById
 // does what its key does.
 const touchKeys = document.getElementById("touch-plan-keys");
 const touchPanel = document.getElementById("touch");
+const mark = document.getElementById("probe-mark");
+
+// The probe's column marked at the picture's top edge, over the picture
+// (the program's pixels are never touched), while the plan shows.
+function markProbe() {
+    const w = page.canvas.width;
+    if (!plan.shown || plan.probe < 0 || plan.columns <= 0 || w <= 0) {
+        mark.hidden = true;
+        return;
+    }
+    // The pixels the pointer would choose the probe with.
+    const first = Math.floor((plan.probe * w + plan.columns - 1) / plan.columns);
+    const last = Math.floor(((plan.probe + 1) * w + plan.columns - 1) / plan.columns) - 1;
+    const r = rectOf(page.canvas), stage = rectOf(page.stage);
+    const scale = r.width / w;
+    mark.style.left = (r.left - stage.left + first * scale) + "px";
+    mark.style.top = (r.top - stage.top) + "px";
+    mark.style.width = Math.max(1, (last - first + 1) * scale) + "px";
+    mark.hidden = false;
+}
 
 const mostApart = 64;  // the widest spacing of the plan's rays
 const leastZoom = -4, mostZoom = 8;  // steps of the square root of 2
@@ -60,6 +80,7 @@ function send() {
         plan.columns = m._cast_plan(plan.shown ? 1 : 0, plan.every, plan.probe, plan.zoom,
                                     plan.whole ? 1 : 0, touchPanel.hidden ? 0 : 1);
     }
+    markProbe();
 }
 
 export function togglePlan() {
@@ -75,6 +96,7 @@ export function togglePlan() {
 // The plan's RGBA bytes, width x height, from byte `rgba` of heap; height 0
 // when the program draws no plan.
 function present(heap, rgba, width, height) {
+    markProbe();  // the picture may have moved with the page's layout
     none.hidden = height !== 0;
     canvas.hidden = height === 0;
     if (height === 0) {
