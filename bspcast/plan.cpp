@@ -354,10 +354,24 @@ void copy_trace(const Trace& from, Trace& to) {
     to.current = from.current;
 }
 
+// Column x's line of sight, as the plan draws it (draw_probe).
+bool ray(int x, double& dx, double& dy) {
+    const Trace& trace = frame_trace();
+    if (trace.map == nullptr) return false;
+    const TracedViewer& v = trace.viewer;
+    const double m = (x - centre_x) / static_cast<double>(centre_x);
+    const double theta = v.view_angle * std::numbers::pi / 180;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double vx = 600 * m, vy = -600;
+    dx = vx * c + vy * s;
+    dy = vy * c - vx * s;
+    return true;
+}
+
 }  // namespace
 
 const graphics::plan::Program plan_program = {
     screen_w, draw, write_trace,
-    graphics::plan::keep_with_world<Trace, Map, &Trace::map, frame_trace, copy_trace>};
+    graphics::plan::keep_with_world<Trace, Map, &Trace::map, frame_trace, copy_trace>, ray};
 
 }  // namespace bspcast

@@ -267,7 +267,21 @@ void copy_trace(const Trace& from, Trace& to) {
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {view_columns, draw, write_trace,
-                                              graphics::plan::keep<Trace, frame_trace, copy_trace>};
+namespace {
+
+// The ray that painted column x: each of its steps subtracts (dx, dy).
+bool ray(int x, double& dx, double& dy) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced || trace.rays.count == 0) return false;
+    const TracedRay& r = trace.rays[ray_of(trace, x)];
+    dx = -r.dx;
+    dy = -r.dy;
+    return true;
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {
+    view_columns, draw, write_trace, graphics::plan::keep<Trace, frame_trace, copy_trace>, ray};
 
 }  // namespace objectcast

@@ -204,7 +204,20 @@ void copy_trace(const Trace& from, Trace& to) {
 
 }  // namespace
 
-const graphics::plan::Program plan_program = {view_width, draw, write_trace,
-                                              graphics::plan::keep<Trace, frame_trace, copy_trace>};
+namespace {
+
+// Column x's ray, from the viewer at the origin of the room's frame (ray_end).
+bool ray(int x, double& dx, double& dy) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced) return false;
+    dx = x - trace.screen.cx;
+    dy = trace.screen.focal;
+    return true;
+}
+
+}  // namespace
+
+const graphics::plan::Program plan_program = {
+    view_width, draw, write_trace, graphics::plan::keep<Trace, frame_trace, copy_trace>, ray};
 
 }  // namespace polycast

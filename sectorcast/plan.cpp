@@ -182,10 +182,19 @@ void copy_trace(const Trace& from, Trace& to) {
     to.current = from.current;
 }
 
+bool ray(int x, double& dx, double& dy) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) return false;
+    const std::int32_t c = trace.column[static_cast<std::size_t>(x)].angle;
+    dx = std::cos(c * angle_unit);
+    dy = std::sin(c * angle_unit);
+    return true;
+}
+
 }  // namespace
 
 const graphics::plan::Program plan_program = {
     columns, draw, write_trace,
-    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>, ray};
 
 }  // namespace sectorcast

@@ -4,8 +4,10 @@
 // and listed or counted as left out.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "graphics/canvas/text.h"
@@ -194,6 +196,54 @@ TEST(PlanFrame, TheWindowsKeysZoomFrameAndReset) {
     EXPECT_FALSE(pv::steers('a'));
     EXPECT_FALSE(pv::steers('\0'));
     pv::toggle();  // hidden again
+    plan::settings = {};
+}
+
+// A program of 9 columns whose rays fan from -45 to 45 degrees about +x,
+// seen from the origin at the map's centre, 24 pixels a unit, y down.
+namespace fan {
+constexpr int columns = 9;
+double bearing(int c) {
+    return (c - 4) * (std::numbers::pi / 16);
+}
+bool ray(int c, double& dx, double& dy) {
+    dx = std::cos(bearing(c));
+    dy = std::sin(bearing(c));
+    return true;
+}
+void draw(plan::Canvas& canvas, const plan::Settings& settings) {
+    const plan::View v = plan::view_around(0, 0, 20, canvas.height, true);
+    plan::framed(v, v, 0, 0, settings);
+}
+void write(std::string&) {}
+void keep(bool) {}
+}  // namespace fan
+
+TEST(PlanPick, AClickPicksTheColumnWhoseRayPassesNearest) {
+    const plan::Program fake = {fan::columns, fan::draw, fan::write, fan::keep, fan::ray};
+    plan::follow(&fake);
+    for (const int zoom : {0, 3, -2}) {
+        plan::settings = {.zoom = zoom};
+        plan::draw(480);
+        const double scale = 24 * plan::zoom_factor(zoom);
+        // Along each ray, 4 units out, and a little off it toward the next.
+        for (int c = 0; c < fan::columns; ++c) {
+            for (const double off : {0.0, 0.05, -0.05}) {
+                const double a = fan::bearing(c) + off;
+                const int x = static_cast<int>(std::floor(240 + 4 * std::cos(a) * scale / 2));
+                const int y = static_cast<int>(std::floor(240 + 4 * std::sin(a) * scale / 2));
+                EXPECT_EQ(plan::pick(x, y), c) << "zoom " << zoom << ", column " << c << " " << off;
+            }
+        }
+        EXPECT_EQ(plan::pick(100, 240), -1) << "behind the viewer";
+        EXPECT_EQ(plan::pick(240, 440), -1) << "90 degrees off the heading: outside the fan";
+        EXPECT_EQ(plan::pick(500, 240), -1) << "in the side panel";
+    }
+    const plan::Program blind = {fan::columns, fan::draw, fan::write, fan::keep};
+    plan::follow(&blind);
+    plan::draw(480);
+    EXPECT_EQ(plan::pick(300, 240), -1) << "a program that gives no rays";
+    plan::follow(nullptr);
     plan::settings = {};
 }
 

@@ -8,9 +8,10 @@
 #     window back to its size, and , . reach the probe again;
 #   - blockcast: F3 widens the window by the plan (the picture unchanged,
 #     pixel for pixel), . and , move the probe, [ and the pointer over the
-#     picture change the plan; at twice the size both are scaled by exactly
-#     2; F3 shrinks the window back, and the program's picture (F12) is as
-#     before it all;
+#     picture change the plan, its probe marked over the picture's top
+#     edge; at twice the size both are scaled by exactly 2; a click on the
+#     map picks a middle column; F3 shrinks the window back, and the
+#     program's picture (F12) is as before it all;
 #   - voxelmouse, which ends on any typed key, lives through F3 [ ] , . F3.
 # Exit status: 0 passed, 1 failed (also when a tool is missing).
 set -u
@@ -145,6 +146,13 @@ if CAST_SEED=2 launch "$work" "$work/out.txt" "$work/err.txt" "$blockcast"; then
     [ "$differing" -eq 0 ] || fail "at scale 2 the plan differs in $differing pixels"
     xdotool windowsize "$window" 1360 480
     sleep 0.3
+    # A click at the map's centre, 3 cells ahead of the viewer, picks a
+    # middle column: the probe moves from column 50.
+    plan_after "a click on the plan's map" xdotool mousemove --window "$window" 880 240 click 1
+    probe_x=$(convert "$work/window$n.png" -crop 640x1+0+2 +repage txt:- |
+        awk -F'[,:]' '/#40E0FF/ { print $1; exit }')
+    [ "${probe_x:-0}" -ge 316 ] && [ "${probe_x:-0}" -le 322 ] ||
+        fail "a click at the plan's centre marks the probe from x ${probe_x:-nowhere}, not a middle column"
     xdotool key F3
     sleep 0.3
     expect_size 640x480 "F3 again"

@@ -152,10 +152,19 @@ void copy_trace(const Trace& from, Trace& to) {
     to = from;
 }
 
+bool ray(int x, double& dx, double& dy) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) return false;
+    const Point d = direction(trace.column[static_cast<std::size_t>(x)].angle);
+    dx = d.x;
+    dy = d.y;
+    return true;
+}
+
 }  // namespace
 
 const graphics::plan::Program plan_program = {
     columns, draw, write_trace,
-    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>};
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>, ray};
 
 }  // namespace vectorcast

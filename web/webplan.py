@@ -164,6 +164,24 @@ def wide(b, url, castrun, source, checks, work):
     checks.check(probe == x * 320 // 640,
                  f"blockcast: the pointer over picture x {x} probes column {x * 320 // 640} "
                  f"({probe})")
+    # A click on the map picks the column whose ray passes nearest: the
+    # map's centre lies 3 cells ahead of the viewer, along its heading, the
+    # middle column's ray; a click in the side panel picks nothing.
+    def click_plan(px, py):
+        at = b.eval("(() => { const p = document.getElementById('plan');"
+                    " const r = p.getBoundingClientRect(); const s = r.width / p.width;"
+                    f" return [r.left + {px} * s, r.top + {py} * s]; }})()")
+        for kind in ("mousePressed", "mouseReleased"):
+            b.send("Input.dispatchMouseEvent", type=kind, x=at[0], y=at[1], button="left",
+                   buttons=1 if kind == "mousePressed" else 0, clickCount=1)
+        b.eval("castTest.step(); true")
+        return plan_state(b)["probe"]
+    before = plan_state(b)["probe"]
+    in_panel = click_plan(600.5, 300.5)
+    picked = click_plan(240.5, 240.5)
+    checks.check(in_panel == before and 158 <= picked <= 161,
+                 f"blockcast: a click at the map's centre picks a middle column ({picked}), "
+                 f"one in the side panel nothing ({before} -> {in_panel})")
     click(b, "#plan-toggle")
     checks.check(not plan_state(b)["shown"] and
                  b.eval("document.getElementById('plan-panel').hidden"),

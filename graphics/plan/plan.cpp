@@ -276,8 +276,26 @@ double zoom_factor(int step) {
     return (step & 1) != 0 ? power * std::sqrt(2.0) : power;
 }
 
+namespace {
+// The map's view and the viewer in the plan last drawn, for pick.
+struct Framed {
+    View view;
+    double viewer_x = 0, viewer_y = 0;
+    int height = 0;
+    bool set = false;
+};
+Framed last_framed;
+}  // namespace
+
 View framed(const View& usual, const View& whole, double viewer_x, double viewer_y,
             const Settings& settings) {
+    View view = framed_view(usual, whole, viewer_x, viewer_y, settings);
+    last_framed = {view, viewer_x, viewer_y, canvas.height, true};
+    return view;
+}
+
+View framed_view(const View& usual, const View& whole, double viewer_x, double viewer_y,
+                 const Settings& settings) {
     View view = settings.whole ? whole : usual;
     if (settings.zoom == 0) return view;
     const double z = zoom_factor(settings.zoom);
@@ -383,7 +401,50 @@ const Program* followed() {
     return program;
 }
 
+int pick(int x, int y) {
+    const Framed& f = last_framed;
+    if (program == nullptr || program->ray == nullptr || !f.set || x < 0 || y < 0 ||
+        x >= f.height || y >= f.height) {
+        return -1;
+    }
+    // The pixel's centre in the world, and its bearing from the viewer.
+    const View& v = f.view;
+    const double wx = v.centre_x + (x + 0.5 - v.middle.x) / v.scale;
+    const double dy_plan = (y + 0.5 - v.middle.y) / v.scale;
+    const double wy = v.y_down ? v.centre_y + dy_plan : v.centre_y - dy_plan;
+    const double px = wx - f.viewer_x, py = wy - f.viewer_y;
+    if (px == 0 && py == 0) return -1;
+    int best = -1;
+    double best_angle = 0, spacing = 0;
+    double last_dx = 0, last_dy = 0;
+    bool have_last = false;
+    for (int c = 0; c < program->columns; ++c) {
+        double dx = 0, dy = 0;
+        if (!program->ray(c, dx, dy) || (dx == 0 && dy == 0)) {
+            have_last = false;
+            continue;
+        }
+        const double angle = std::atan2(std::fabs(px * dy - py * dx), px * dx + py * dy);
+        if (best < 0 || angle < best_angle) {
+            best = c;
+            best_angle = angle;
+        }
+        if (have_last) {
+            const double step =
+                std::atan2(std::fabs(last_dx * dy - last_dy * dx), last_dx * dx + last_dy * dy);
+            spacing = std::max(spacing, step);
+        }
+        last_dx = dx;
+        last_dy = dy;
+        have_last = true;
+    }
+    // Outside the fan, or behind the viewer: nothing is picked.
+    if (best < 0 || best_angle > std::max(spacing, 1e-9) || best_angle > std::acos(0.0)) return -1;
+    return best;
+}
+
 void draw(int height) {
+    last_framed.set = false;
     canvas.height = std::clamp(height, 1, max_height);
     canvas.width = width_for(canvas.height);
     canvas.clear(colour::background);

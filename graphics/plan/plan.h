@@ -266,8 +266,11 @@ double zoom_factor(int step);
 // The map's view as settings frame it: `usual`, the program's own frame, or
 // with settings.whole `whole`, the whole world; zoomed around the viewer at
 // (viewer_x, viewer_y) of the world, which keeps its place on the map.
+// framed also keeps the view for pick; framed_view only works it out.
 View framed(const View& usual, const View& whole, double viewer_x, double viewer_y,
             const Settings& settings);
+View framed_view(const View& usual, const View& whole, double viewer_x, double viewer_y,
+                 const Settings& settings);
 
 // A program's entry: what castrun, the window and the browser call.
 struct Program {
@@ -283,6 +286,10 @@ struct Program {
     // with restore, makes that copy the last frame's trace again, for draw
     // and write_trace.
     void (*keep)(bool restore);
+    // The direction of column `column`'s ray in the last frame traced, in
+    // the world's coordinates as the plan's map draws them; false when that
+    // column cast none. nullptr: the plan cannot be picked from.
+    bool (*ray)(int column, double& dx, double& dy) = nullptr;
 };
 
 // A list of a trace copied as far as its frame filled it (used elements):
@@ -348,6 +355,13 @@ const Program* followed();
 // where the picture is presented, so that the plan always describes the
 // picture on show.
 void draw(int height);
+// The column whose ray passes nearest in bearing to pixel (x, y) of the plan
+// last drawn, seen from the viewer: a click on the map picks the probe.
+// -1 outside the map, or outside the field of view (further from every ray
+// than neighbouring rays are from each other, or behind the viewer), or for
+// a program whose plan cannot be picked from.
+int pick(int x, int y);
+
 // The followed program's trace as JSON into out (cleared first).
 void write_trace(std::string& out);
 // castrun: from on to off, the trace of each page shown is set aside

@@ -593,6 +593,14 @@ void mouse_at(int wx, int wy, PointerEvent kind) {
     const bool on_picture = plan_view::to_picture(out_w, out_h, win.width, win.height,
                                                   plan_view::width(win.height), px, py, x, y);
     const bool scripted = play_script() != nullptr;
+    // A click on the plan's map picks the probe's column.
+    int plan_x = 0, plan_y = 0;
+    if (kind == PointerEvent::press &&
+        plan_view::to_plan(out_w, out_h, win.width, win.height, plan_view::width(win.height), px,
+                           py, plan_x, plan_y) &&
+        plan_view::pick(plan_x, plan_y)) {
+        ask(Command::repaint);
+    }
     // A pointer that has left is over nothing: SDL reports its leaving as a
     // last motion held to the window's edge, and that motion may be read
     // after a resize has moved the edge onto the picture.

@@ -101,6 +101,14 @@ bool hover(int x, int client_w) {
     return true;
 }
 
+bool pick(int x, int y) {
+    if (!showing) return false;
+    const int column = plan::pick(x, y);
+    if (column < 0 || column == plan::settings.probe) return false;
+    plan::settings.probe = column;
+    return true;
+}
+
 bool pointer_is_the_programs() {
     const ProgramInfo* info = program_info();
     if (info == nullptr) return false;

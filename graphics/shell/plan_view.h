@@ -55,6 +55,21 @@ constexpr bool over_plan(int out_w, int out_h, int client_w, int client_h, int p
            cx >= client_w;
 }
 
+// The plan pixel under output pixel (px, py): false where it is not over
+// the plan.
+constexpr bool to_plan(int out_w, int out_h, int client_w, int client_h, int plan_w, int px, int py,
+                       int& x, int& y) {
+    if (plan_w <= 0) return false;
+    const Box both = placement::letterbox(out_w, out_h, client_w + plan_w, client_h);
+    int cx = 0, cy = 0;
+    if (!placement::to_client(both, client_w + plan_w, client_h, px, py, cx, cy) || cx < client_w) {
+        return false;
+    }
+    x = cx - client_w;
+    y = cy;
+    return true;
+}
+
 // The plan's width in the window at the picture's present scale, in a
 // window of window_w x window_h showing the picture (and the plan when
 // plan_shown_w > 0, its width in plan pixels).
@@ -102,6 +117,9 @@ bool steers(char key);
 void key(char key);
 // The wheel over the plan: `notches` steps of zoom, in (> 0) or out.
 void zoom(int notches);
+// A click on plan pixel (x, y): the probe moves to the column whose ray
+// passes nearest (plan::pick). False when nothing changed.
+bool pick(int x, int y);
 // The pointer over the picture at client column x, in a program whose
 // input is not the pointer: the probe follows it. False when nothing
 // changed.

@@ -250,6 +250,12 @@ EMSCRIPTEN_KEEPALIVE const int* cast_plan_text_boxes() {
     return out.data();
 }
 
+// The column a click on plan pixel (x, y) picks (its ray passes nearest),
+// or -1: outside the map or the field of view.
+EMSCRIPTEN_KEEPALIVE int cast_plan_pick(int x, int y) {
+    return graphics::plan::pick(x, y);
+}
+
 EMSCRIPTEN_KEEPALIVE void cast_mouse(int x, int y, int buttons) {
     graphics::input.mouse_event(x, y, buttons);
 }

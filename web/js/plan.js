@@ -228,8 +228,23 @@ function listenForZoom() {
     canvas.addEventListener("pointercancel", lift);
 }
 
+// A click or a tap on the plan's map picks the column whose ray passes
+// nearest in bearing.
+function pick(e) {
+    const m = module();
+    if (m === null || !plan.shown || canvas.hidden) return;
+    const r = rectOf(canvas);
+    const x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
+    const y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
+    const column = m._cast_plan_pick(x, y);
+    if (column < 0 || column === plan.probe) return;
+    plan.probe = column;
+    send();
+}
+
 export function listenForPlan() {
     listenForZoom();
+    canvas.addEventListener("click", pick);
     touchKeys.addEventListener("click", (e) => {
         const b = e.target.closest("button");
         if (b === null || !plan.shown) return;
