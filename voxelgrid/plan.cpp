@@ -189,19 +189,11 @@ void copy_trace(const Trace& from, Trace& to) {
     to.current = from.current;
 }
 
-bool ray(int x, double& dx, double& dy) {
-    const Trace& trace = frame_trace();
-    if (trace.world == nullptr) return false;
-    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-    dx = c.dir_x;
-    dy = c.dir_y;
-    return true;
-}
-
 }  // namespace
 
 const graphics::plan::Program plan_program = {
     columns, draw, write_trace,
-    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>, ray};
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>,
+    graphics::plan::column_ray<Trace, frame_trace>};
 
 }  // namespace voxelgrid

@@ -238,7 +238,8 @@ def phone(b, checks):
         " const s = document.getElementById('stage').getBoundingClientRect();"
         " return [!document.getElementById('plan-panel').hidden, p.top >= t.bottom - 0.5,"
         " p.right <= innerWidth + 0.5, Math.abs(p.width - s.width) <= 1,"
-        " document.documentElement.scrollWidth <= innerWidth]; })()")
+        " document.documentElement.scrollWidth <= innerWidth,"
+        " 14 * p.height / document.getElementById('plan').height >= 12]; })()")
     # The plan's buttons among the touch controls: the probe and the zoom
     # without a keyboard; the help under the plan names them, not keys.
     shown_keys = not b.eval("document.getElementById('touch-plan-keys').hidden")
@@ -261,5 +262,6 @@ def phone(b, checks):
     fingers.lift("tap")
     hidden = b.eval("document.getElementById('plan-panel').hidden")
     checks.check(all(under) and hidden, f"360 px wide: the touch controls' Plan button shows the "
-                 f"plan under them, as wide as the stage, within the screen, and hides it ({under})")
+                 f"plan under them, as wide as the stage, within the screen, its texts at least 12 CSS "
+                 f"pixels high, and hides it ({under})")
     checks.check(probe == 240, f"a finger on picture x 480 probes column 240 ({probe})")

@@ -292,6 +292,19 @@ struct Program {
     bool (*ray)(int column, double& dx, double& dy) = nullptr;
 };
 
+// Program::ray for a trace that keeps each column's ray direction as its
+// column[x].dir_x and dir_y, and the world it was traced in (nullptr until
+// a frame is).
+template <typename Trace, Trace& (*live)()>
+bool column_ray(int x, double& dx, double& dy) {
+    const Trace& trace = live();
+    if (trace.world == nullptr) return false;
+    const auto& c = trace.column[static_cast<std::size_t>(x)];
+    dx = c.dir_x;
+    dy = c.dir_y;
+    return true;
+}
+
 // A list of a trace copied as far as its frame filled it (used elements):
 // what keeping a page costs is what the frame used.
 template <typename T, std::size_t N>

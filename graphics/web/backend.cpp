@@ -20,6 +20,7 @@
 // Nothing of it touches a page; while it is hidden nothing is traced or drawn.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,7 @@ double frame_resumed = 0;
 
 // The plan as the page shows it: RGBA bytes in memory order, width x height.
 bool plan_shown = false;
+int plan_height = 0;  // the height the page shows the plan at; 0: the picture's
 std::array<std::uint32_t, static_cast<std::size_t>(plan::max_width) * plan::max_height> plan_rgba{};
 
 void release(int code) {
@@ -106,7 +108,7 @@ void present_plan() {
         js_present_plan(nullptr, 0, 0);
         return;
     }
-    plan::draw(canvas.height);
+    plan::draw(plan_height > 0 ? std::min(plan_height, canvas.height) : canvas.height);
     const plan::Canvas& plan = plan::canvas;
     const auto count = static_cast<std::size_t>(plan.width) * plan.height;
     for (std::size_t i = 0; i < count; ++i) {
@@ -214,13 +216,17 @@ EMSCRIPTEN_KEEPALIVE void cast_type_special(int extended) {
 // The page shows the plan (shown != 0) or hides it, a ray every `every`
 // columns, the probe on column `probe` (-1 for none), the map zoomed by
 // `zoom` steps and framing the whole world when whole != 0, its texts
-// naming buttons rather than keys when touch != 0; shown, it is drawn at
-// once from the last frame traced (the first time, from none). Returns the
-// columns the probe chooses among, 0 when the program draws no plan.
-EMSCRIPTEN_KEEPALIVE int cast_plan(int shown, int every, int probe, int zoom, int whole,
-                                   int touch) {
+// naming buttons rather than keys when touch != 0, and `height` pixels
+// high where the page shows it smaller than the picture (0: as high as the
+// picture), so that its texts keep their size on a narrow screen; shown, it
+// is drawn at once from the last frame traced (the first time, from none).
+// Returns the columns the probe chooses among, 0 when the program draws no
+// plan.
+EMSCRIPTEN_KEEPALIVE int cast_plan(int shown, int every, int probe, int zoom, int whole, int touch,
+                                   int height) {
     namespace plan = graphics::plan;
     graphics::plan_shown = shown != 0;
+    graphics::plan_height = std::max(height, 0);
     plan::look(graphics::plan_shown && plan::followed() != nullptr);
     plan::settings = {
         .every = every, .probe = probe, .zoom = zoom, .whole = whole != 0, .touch = touch != 0};

@@ -74,11 +74,21 @@ export function planState() {
 }
 
 // Tells the program what the page shows; a shown plan is drawn at once.
+// The plan's height in its own pixels: as high as the picture, or, under
+// the picture on a narrow screen, one pixel a CSS pixel across the stage's
+// width, so that its 14-pixel texts read at 14 CSS pixels (0: the picture's).
+function planHeight() {
+    const layout = document.getElementById("layout");
+    if (getComputedStyle(layout).flexDirection === "row") return 0;
+    return Math.max(1, Math.floor(page.stage.getBoundingClientRect().width * 2 / 3));
+}
+
 function send() {
     const m = module();
     if (m !== null) {
         plan.columns = m._cast_plan(plan.shown ? 1 : 0, plan.every, plan.probe, plan.zoom,
-                                    plan.whole ? 1 : 0, touchPanel.hidden ? 0 : 1);
+                                    plan.whole ? 1 : 0, touchPanel.hidden ? 0 : 1,
+                                    planHeight());
     }
     markProbe();
 }
@@ -245,6 +255,10 @@ function pick(e) {
 export function listenForPlan() {
     listenForZoom();
     canvas.addEventListener("click", pick);
+    // A narrow screen draws the plan at the size it shows.
+    window.addEventListener("resize", () => {
+        if (plan.shown) send();
+    });
     touchKeys.addEventListener("click", (e) => {
         const b = e.target.closest("button");
         if (b === null || !plan.shown) return;
