@@ -83,56 +83,34 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x)
     }
 }
 
-// The probe's column from the side: its 240 rows as painted, and what each
-// stretch came from.
-void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+// A column's runs: the ceiling down to its span's top, the textured wall,
+// then the floor, each big pixel two rows of the window.
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) return false;
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, rows);
-    const int size = panel.height;
-    // The column's rows as painted: ceiling up to top, wall to bottom - 1.
+    out.clear(2 * x, 2 * rows);
     const int ceiling_end = std::min(c.top, rows - 1);
     const int wall_end = std::min(c.bottom - 1, rows - 1);
-    const int wall_first = std::max(c.top + 1, 0);
-    if (ceiling_end >= 0) {
-        canvas.fill_rect(panel.strip_left, 0, panel.strip_right, panel.y(ceiling_end + 1) - 1,
-                         colour::ceiling);
-    }
-    if (wall_first <= wall_end) {
-        canvas.fill_rect(panel.strip_left, panel.y(wall_first), panel.strip_right,
-                         panel.y(wall_end + 1) - 1, block_colours[c.texture]);
-    }
-    if (wall_end + 1 < rows) {
-        canvas.fill_rect(panel.strip_left, panel.y(wall_end + 1), panel.strip_right, size - 1,
-                         colour::floor);
-    }
-    char line[64];
-    std::snprintf(line, sizeof line, "column %d", x);
-    canvas.heading(panel.label_right, 4, line, colour::probe, 2, 0);
-    if (ceiling_end >= 0) {
-        std::snprintf(line, sizeof line, "ceiling rows 0-%d", ceiling_end);
-        canvas.text(panel.label_right, 4 + 2 * graphics::plan::line_pitch, line, colour::text, 2,
-                    0);
-    }
-    const int wall_mid = (panel.y(wall_first) + panel.y(wall_end + 1)) / 2;
-    if (wall_first <= wall_end) {
-        std::snprintf(line, sizeof line, "wall rows %d-%d", wall_first, wall_end);
-        canvas.text(panel.label_right, wall_mid - graphics::plan::line_pitch, line, colour::text, 2,
-                    2);
-    }
-    std::snprintf(line, sizeof line, "distance %.3f%s", c.dist, c.span_kept ? " (span kept)" : "");
-    canvas.text(panel.label_right, wall_mid, line, colour::text, 2, 2);
+    out.add(0, 2 * ceiling_end + 1, graphics::plan::palette_rgb(ceiling_colour))
+        .says("ceiling, rows 0-%d", ceiling_end);
     const TracedCell& solid = trace.cells[c.first_cell + std::max(c.cell_count - 1, 0)];
-    std::snprintf(line, sizeof line, "cell %d,%d %s face, u %d", solid.i, solid.j,
-                  c.x_face ? "x" : "y", c.u);
-    canvas.text(panel.label_right, wall_mid + graphics::plan::line_pitch, line, colour::dim_text, 2,
-                2);
-    std::snprintf(line, sizeof line, "%d cells stepped", c.cell_count);
-    canvas.text(panel.label_right, wall_mid + 2 * graphics::plan::line_pitch, line,
-                colour::dim_text, 2, 2);
-    if (wall_end + 1 < rows) {
-        std::snprintf(line, sizeof line, "floor rows %d-%d", wall_end + 1, rows - 1);
-        canvas.text(panel.label_right, size - 6, line, colour::text, 2, 1);
-    }
+    out.add_far(2 * (ceiling_end + 1), 2 * wall_end + 1, c.dist)
+        .says("wall %d,%d, %s face, rows %d-%d", solid.i, solid.j, c.x_face ? "x" : "y",
+              std::max(ceiling_end + 1, 0), wall_end)
+        .details("distance %.3f, u %d%s", c.dist, c.u, c.span_kept ? ", span kept" : "");
+    out.add(2 * (wall_end + 1), 2 * rows - 1, graphics::plan::palette_rgb(floor_colour))
+        .says("floor, rows %d-%d", std::max(wall_end + 1, 0), rows - 1);
+    return true;
+}
+
+// The probe's column from the side: its rows as painted, and what each run
+// came from.
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    char title[64];
+    std::snprintf(title, sizeof title, "column %d, %d cells stepped", x,
+                  trace.column[static_cast<std::size_t>(x)].cell_count);
+    graphics::plan::column_view(canvas, title, graphics::plan::probe_runs());
 }
 
 void draw(Canvas& canvas, const Settings& settings) {
@@ -229,7 +207,11 @@ bool ray(int x, double& dx, double& dy) {
 }  // namespace
 
 const graphics::plan::Program plan_program = {
-    columns, draw, write_trace,
-    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>, ray};
+    columns,
+    draw,
+    write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>,
+    ray,
+    runs};
 
 }  // namespace blockcast

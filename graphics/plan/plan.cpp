@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -389,6 +390,141 @@ void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stret
     }
 }
 
+Run& Run::says(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what.data(), what.size(), format, args);
+    va_end(args);
+    return *this;
+}
+
+Run& Run::details(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(detail.data(), detail.size(), format, args);
+    va_end(args);
+    return *this;
+}
+
+namespace {
+Run thrown_away;        // what add answers for a run with no rows in the picture
+ColumnRuns drawn_runs;  // the probe's, in the plan last drawn
+
+Run& add_run(ColumnRuns& runs, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, runs.rows - 1);
+    if (first > last || runs.count == static_cast<int>(runs.runs.size())) {
+        thrown_away = {};
+        return thrown_away;
+    }
+    Run& r = runs.runs[static_cast<std::size_t>(runs.count++)];
+    r = {};
+    r.first = first;
+    r.last = last;
+    return r;
+}
+
+// Pixel (x, y) of the picture on show, 0xRRGGBB.
+std::uint32_t shown(int x, int y) {
+    const Rgb c = graphics::shown_rgb(x, y);
+    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+}
+}  // namespace
+
+Run& ColumnRuns::add(int first, int last, std::uint32_t rgb) {
+    Run& r = add_run(*this, first, last);
+    r.rgb = rgb;
+    return r;
+}
+
+Run& ColumnRuns::add_far(int first, int last, double distance) {
+    Run& r = add_run(*this, first, last);
+    r.flat = false;
+    r.distance = distance;
+    return r;
+}
+
+const ColumnRuns& probe_runs() {
+    return drawn_runs;
+}
+
+void column_view(Canvas& canvas, const char* title, const ColumnRuns& runs) {
+    const Panel panel = side_panel(canvas, std::max(runs.rows, 1));
+    canvas.heading(panel.label_right, 4, title, colour::probe, 2, 0);
+    // The strip: the picture's own pixels of the column, row by row.
+    const auto& picture = graphics::canvas;
+    const bool readable = runs.x >= 0 && runs.x < picture.width;
+    for (int row = 0; row < runs.rows && row < picture.height && readable; ++row) {
+        canvas.fill_rect(panel.strip_left, panel.y(row), panel.strip_right, panel.y(row + 1) - 1,
+                         shown(runs.x, row));
+    }
+    canvas.frame_rect(panel.strip_left - 1, 0, panel.strip_right + 1, panel.y(runs.rows) - 1,
+                      colour::field);
+    // A bracket a run, alternating between two places so that neighbours
+    // read apart, its ends ticked toward the strip.
+    for (int k = 0; k < runs.count; ++k) {
+        const Run& r = runs.runs[static_cast<std::size_t>(k)];
+        const int top = panel.y(r.first), bottom = panel.y(r.last + 1) - 1;
+        const int at = panel.strip_left - (k % 2 == 0 ? 4 : 7);
+        canvas.fill_rect(at, top, at, std::max(bottom, top), colour::text);
+        canvas.fill_rect(at, top, panel.strip_left - 2, top, colour::text);
+        canvas.fill_rect(at, std::max(bottom, top), panel.strip_left - 2, std::max(bottom, top),
+                         colour::text);
+    }
+    // The names, the tallest runs first: what cannot fit is left out.
+    std::array<std::int16_t, max_height> order{};
+    for (int k = 0; k < runs.count; ++k)
+        order[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+    std::stable_sort(order.begin(), order.begin() + runs.count, [&](int a, int b) {
+        const Run& p = runs.runs[static_cast<std::size_t>(a)];
+        const Run& q = runs.runs[static_cast<std::size_t>(b)];
+        return p.last - p.first > q.last - q.first;
+    });
+    for (int n = 0; n < runs.count; ++n) {
+        const Run& r = runs.runs[static_cast<std::size_t>(order[static_cast<std::size_t>(n)])];
+        const int middle = (panel.y(r.first) + panel.y(r.last + 1)) / 2;
+        if (r.detail[0] == '\0') {
+            canvas.label(panel.label_right - 10, middle, r.what.data(), colour::text, 2, 2);
+            continue;
+        }
+        canvas.label(panel.label_right - 10, middle - line_pitch / 2, r.what.data(), colour::text,
+                     2, 2);
+        canvas.label(panel.label_right - 10, middle + line_pitch / 2, r.detail.data(),
+                     colour::dim_text, 2, 2);
+    }
+}
+
+Slice slice_frame(Canvas& canvas, int rows, double horizon, double focal, double far, double low,
+                  double high) {
+    const int size = canvas.height;
+    canvas.fill_rect(0, 0, size - 1, size - 1, colour::background);
+    Slice s;
+    s.row_scale = static_cast<double>(size) / std::max(rows, 1);
+    s.horizon = horizon;
+    s.eye = {24, (horizon + 0.5) * s.row_scale};
+    s.across = (size - s.eye.x - 8) / std::max(far, 1e-9);
+    // Heights to fit the square about the eye; then the plane where that
+    // scale puts it, kept between a little past the eye and the square's
+    // middle (the heights then fit as they may).
+    const double room_up = std::max(s.eye.y - 8, 1.0),
+                 room_down = std::max(size - 8 - s.eye.y, 1.0);
+    double up = std::min(high > 0 ? room_up / high : 1e300, low < 0 ? room_down / -low : 1e300);
+    if (!(up < 1e300)) up = 1;
+    const double reach = focal * s.row_scale * s.across;
+    const double plane = std::clamp(reach / up, 32.0, size * 0.5);
+    s.up = reach / plane;
+    s.plane_x = s.eye.x + plane;
+    // The eye's level, the picture's plane and the eye.
+    canvas.line({0, s.eye.y}, {static_cast<double>(size - 1), s.eye.y}, colour::grid);
+    canvas.line({s.plane_x, s.on_plane(0).y}, {s.plane_x, s.on_plane(rows - 1).y}, colour::field);
+    canvas.marker(s.eye, 3, colour::viewer);
+    return s;
+}
+
+void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, std::uint32_t rgb) {
+    canvas.line(slice.eye, slice.on_row(row, distance), rgb);
+}
+
 void look(bool on) {
     looking = on;
 }
@@ -445,6 +581,7 @@ int pick(int x, int y) {
 
 void draw(int height) {
     last_framed.set = false;
+    drawn_runs.clear(0, 0);
     canvas.height = std::clamp(height, 1, max_height);
     canvas.width = width_for(canvas.height);
     canvas.clear(colour::background);
@@ -452,6 +589,11 @@ void draw(int height) {
         settings.every = std::clamp(settings.every, 1, 64);
         settings.zoom = std::clamp(settings.zoom, min_zoom, max_zoom);
         if (settings.probe >= program->columns) settings.probe = program->columns - 1;
+        drawn_runs.clear(0, 0);
+        if (settings.probe >= 0 && program->runs != nullptr &&
+            !program->runs(settings.probe, drawn_runs)) {
+            drawn_runs.clear(0, 0);
+        }
         program->draw(canvas, settings);
         if (settings.probe < 0) {
             // No probe: the side panel says how to choose one.
@@ -690,6 +832,24 @@ Json& Json::close() {
 void Json::end() {
     if (depth_ == 0) return;  // ended already
     while (depth_ > 1) close();
+    if (trace_ && traced_ && drawn_runs.rows > 0) {
+        // The probe column's runs, as the plan drawn from this trace named them.
+        object("probe")
+            .integer("column", settings.probe)
+            .integer("x", drawn_runs.x)
+            .integer("rows", drawn_runs.rows)
+            .list("runs", true);
+        for (int k = 0; k < drawn_runs.count; ++k) {
+            const Run& r = drawn_runs.runs[static_cast<std::size_t>(k)];
+            object().list("rows").integer(nullptr, r.first).integer(nullptr, r.last).close();
+            if (r.flat) integer("rgb", static_cast<long>(r.rgb));
+            if (r.distance >= 0) real("distance", r.distance);
+            text("what", r.what.data());
+            if (r.detail[0] != '\0') text("detail", r.detail.data());
+            close();
+        }
+        close().close();
+    }
     if (trace_ && traced_) {
         // What the plan drawn from this trace showed as text, and where.
         object("plan_texts")

@@ -16,6 +16,10 @@
 //   was traced in, for castrun, which draws the plan and writes the trace of
 //   the last page shown once the run is over (keep or keep_with_world below,
 //   given its copy_trace).
+// - PROGRAM/plan.cpp names the runs of a column (ColumnRuns below): what
+//   painted each of its rows, from the trace alone; the side view shows
+//   them beside the column's own pixels (column_view), and a unit test
+//   holds them to the picture.
 // - its ProgramInfo names them in `.plan`, so that castrun and the window
 //   find the plan without knowing the program.
 //
@@ -248,6 +252,84 @@ struct Stretch {
 };
 void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count);
 
+// A run of a column of the picture: rows first..last (both included; rows
+// of the window's pixels, not of a program's big pixels) and what painted
+// them. A flat run has one colour on every row; another (a texture, a
+// shaded slope) lies where its distance puts it.
+struct Run {
+    int first = 0, last = -1;
+    bool flat = true;
+    std::uint32_t rgb = 0;        // a flat run's colour as shown, 0xRRGGBB
+    double distance = -1;         // how far away what painted it lies; negative: nowhere (sky, fog)
+    std::array<char, 48> what{};  // what it is: "sector 3 floor", "sky"
+    std::array<char, 48> detail{};  // a second line, or empty: "portal to 4 at 120"
+
+    // what and detail, as printf writes them.
+    Run& says(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    Run& details(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+// A column's runs from its top row to its bottom one, built from the trace
+// alone: together they cover rows 0 to rows - 1, each row once.
+struct ColumnRuns {
+    int x = 0;     // the picture's column of pixels they describe (the column's first)
+    int rows = 0;  // the picture's rows
+    int count = 0;
+    std::array<Run, max_height> runs{};
+
+    void clear(int picture_x, int picture_rows) {
+        x = picture_x;
+        rows = picture_rows;
+        count = 0;
+    }
+    // A run of rows first..last, flat in rgb; or, with add_far, lying where
+    // distance puts it. Rows outside the picture are dropped, and a run left
+    // with none is not kept (what it answers is then thrown away).
+    Run& add(int first, int last, std::uint32_t rgb);
+    Run& add_far(int first, int last, double distance);
+};
+
+// The slice along the probe: the world cut by the upright plane through the
+// probe's ray, seen from the side, drawn in the map's square in place of
+// the map. The eye sits at the left, level with the picture's horizon; the
+// distance along the ray grows to the right and height upward, each to a
+// scale of its own. The picture's plane stands upright where row r of the
+// picture is plan row r (in a plan as high as the picture), so that the
+// line from the eye through row r on that plane is what row r sees, and
+// meets the slice where that row's pixel came from.
+struct Slice {
+    Point eye;             // the eye in the plan
+    double plane_x = 0;    // the picture's plane: the plan's column it stands in
+    double across = 1;     // plan pixels a unit of distance along the ray
+    double up = 1;         // plan pixels a unit of height
+    double row_scale = 1;  // plan rows a picture row
+    double horizon = 0;    // the picture's row level with the eye
+    // The point `distance` along the ray and `height` above the eye.
+    Point at(double distance, double height) const {
+        return {eye.x + distance * across, eye.y - height * up};
+    }
+    // Row `row`'s point on the picture's plane (its middle).
+    Point on_plane(double row) const { return {plane_x, (row + 0.5) * row_scale}; }
+    // How far up (negative: down) row `row`'s line climbs a unit of distance.
+    double slope(double row) const {
+        return (eye.y - on_plane(row).y) / (plane_x - eye.x) * across / up;
+    }
+    // The point of row `row`'s line `distance` along the ray.
+    Point on_row(double row, double distance) const { return at(distance, slope(row) * distance); }
+};
+// The slice's frame in the map's square, cleared, for a picture of `rows`
+// rows whose horizon (the row level with the eye) is `horizon`, whose rows
+// climb `focal` picture rows a unit of height at a unit of distance (the
+// projection's constant: a thing h above the eye at distance d is
+// h * focal / d rows above the horizon), showing distances 0..far and
+// heights low..high about the eye (low < 0 < high).
+Slice slice_frame(Canvas& canvas, int rows, double horizon, double focal, double far, double low,
+                  double high);
+// The line of picture row `row` from the eye to where it met the world,
+// `distance` along the ray (the plane's edge rows, and every few rows
+// between, are drawn by the programs).
+void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, std::uint32_t rgb);
+
 // What the plan shows of the traced frame.
 struct Settings {
     int every = 8;   // a ray every `every` columns, 1..64
@@ -259,6 +341,9 @@ struct Settings {
     bool whole = false;
     // Seen on a touch screen: the plan's texts name its buttons, not keys.
     bool touch = false;
+    // The map's square shows the slice along the probe rather than the map
+    // (for a plan that draws one, while there is a probe).
+    bool slice = false;
 };
 constexpr int min_zoom = -4, max_zoom = 8;
 // The scale a zoom of `step` multiplies the map's by: 2 to the power step / 2.
@@ -290,7 +375,19 @@ struct Program {
     // the world's coordinates as the plan's map draws them; false when that
     // column cast none. nullptr: the plan cannot be picked from.
     bool (*ray)(int column, double& dx, double& dy) = nullptr;
+    // Column `column`'s runs in the picture of the last frame traced, from
+    // the trace alone (out cleared first); false when that column has none
+    // traced.
+    bool (*runs)(int column, ColumnRuns& out) = nullptr;
 };
+
+// The probe column's runs in the plan last drawn (none when it had no probe).
+const ColumnRuns& probe_runs();
+
+// The probe's column from the side, in its panel: a strip of the picture's
+// own pixels of that column, one plan row a picture row, beside brackets
+// that name each run (as many names as fit), under `title`.
+void column_view(Canvas& canvas, const char* title, const ColumnRuns& runs);
 
 // Program::ray for a trace that keeps each column's ray direction as its
 // column[x].dir_x and dir_y, and the world it was traced in (nullptr until

@@ -1,0 +1,149 @@
+// The probe's column from the side names every run of the column: the runs a
+// program builds from its trace alone must cover the picture's rows from the
+// first to the last, each row once, and agree with the picture itself (a
+// flat run has its colour on every one of its rows). Checked on every column
+// of each program's gallery run and of a few other moments.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "castrun.h"
+#include "graphics/canvas/canvas.h"
+#include "graphics/plan/plan.h"
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace plan = graphics::plan;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const castrun::Program* find(const std::string& name) {
+    for (const castrun::Program& p : castrun::programs()) {
+        if (name == p.name) return &p;
+    }
+    return nullptr;
+}
+
+// A moment of a program: its gallery script (script empty), or a script of
+// its own.
+struct Moment {
+    const char* program;
+    const char* what;
+    const char* script;  // nullptr: docs/PROGRAM.script
+};
+
+const Moment moments[] = {
+    {"blockcast", "the gallery run", nullptr},  {"vectorcast", "the gallery run", nullptr},
+    {"sectorcast", "the gallery run", nullptr}, {"bspcast", "the gallery run", nullptr},
+    {"objectcast", "the gallery run", nullptr}, {"polycast", "the gallery run", nullptr},
+    {"voxelgrid", "the gallery run", nullptr},  {"voxelmouse", "the gallery run", nullptr},
+    {"voxelcave", "the gallery run", nullptr},
+};
+
+// How GoogleTest names a moment in its output.
+void PrintTo(const Moment& m, std::ostream* out) {
+    *out << m.program << ", " << m.what;
+}
+
+std::string describe(const plan::Run& r) {
+    char line[200];
+    std::snprintf(line, sizeof line, "rows %d-%d %s #%06X distance %g \"%s\" \"%s\"", r.first,
+                  r.last, r.flat ? "flat" : "far", r.rgb, r.distance, r.what.data(),
+                  r.detail.data());
+    return line;
+}
+
+std::uint32_t shown(int x, int y) {
+    const graphics::Rgb c = graphics::shown_rgb(x, y);
+    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+}
+
+class Runs : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(Runs, CoverTheColumnOnceAndAgreeWithThePicture) {
+    const Moment& m = GetParam();
+    const castrun::Program* program = find(m.program);
+    ASSERT_NE(program, nullptr) << m.program;
+    const plan::Program* p = program->info->plan;
+    ASSERT_NE(p, nullptr);
+    if (p->runs == nullptr) GTEST_SKIP() << m.program << " names no runs yet";
+
+    const fs::path docs = fs::path(CAST_SOURCE_DIR) / "docs";
+    const std::string script =
+        m.script != nullptr ? m.script : read_text(docs / (std::string(m.program) + ".script"));
+    const fs::path saved = fs::current_path();
+    if (std::string(m.program) == "bspcast")
+        fs::current_path(fs::path(CAST_SOURCE_DIR) / "bspcast");
+    plan::follow(p);
+    plan::look(true);
+    plan::capture_each_present(true, false);
+    harness::run_program(program->run, script, -1, 1);
+    plan::capture_each_present(false);  // the last page's trace is the live one again
+    plan::look(false);
+    fs::current_path(saved);
+
+    auto runs = std::make_unique<plan::ColumnRuns>();
+    int failures = 0;
+    for (int column = 0; column < p->columns && failures < 5; ++column) {
+        if (!p->runs(column, *runs)) continue;
+        SCOPED_TRACE(std::string(m.program) + ", " + m.what + ", column " + std::to_string(column));
+        ASSERT_EQ(runs->rows, graphics::canvas.height);
+        ASSERT_GE(runs->x, 0);
+        ASSERT_LT(runs->x, graphics::canvas.width);
+        int next = 0;  // the first row no run has covered yet
+        bool column_failed = false;
+        for (int k = 0; k < runs->count && !column_failed; ++k) {
+            const plan::Run& r = runs->runs[static_cast<std::size_t>(k)];
+            if (r.first != next || r.last < r.first) {
+                ADD_FAILURE() << "run " << k << " " << describe(r) << ": expected one from row "
+                              << next;
+                column_failed = true;
+                break;
+            }
+            EXPECT_NE(r.what[0], '\0') << "run " << k << " " << describe(r) << " is unnamed";
+            if (r.flat) {
+                for (int row = r.first; row <= r.last; ++row) {
+                    if (shown(runs->x, row) != r.rgb) {
+                        char seen[16];
+                        std::snprintf(seen, sizeof seen, "#%06X", shown(runs->x, row));
+                        ADD_FAILURE() << "run " << k << " " << describe(r) << ": row " << row
+                                      << " shows " << seen;
+                        column_failed = true;
+                        break;
+                    }
+                }
+            } else {
+                EXPECT_GE(r.distance, 0) << "run " << k << " " << describe(r);
+            }
+            next = r.last + 1;
+        }
+        if (!column_failed && next != runs->rows) {
+            ADD_FAILURE() << "the runs end at row " << next - 1 << " of " << runs->rows;
+            column_failed = true;
+        }
+        if (column_failed) ++failures;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, Runs, ::testing::ValuesIn(moments), [](const auto& info) {
+    std::string name = std::string(info.param.program) + "_" + info.param.what;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+});
+
+}  // namespace
