@@ -41,7 +41,7 @@ struct Options {
     int every = graphics::plan::Settings{}.every;
     bool every_given = false;
     int zoom = 0;
-    bool zoom_given = false, whole = false;
+    bool zoom_given = false, whole = false, slice = false;
     bool bench = false;
     bool help = false, version = false;
 };
@@ -56,6 +56,7 @@ enum class Kind {
     every,
     zoom,
     whole,
+    slice,
     trace,
     bench,
     help,
@@ -93,6 +94,8 @@ const OptionSpec option_table[] = {
      "with --plan: the map larger around the viewer by STEPS steps of the square root of 2, "
      "-4..8 (0)"},
     {"--whole", nullptr, nullptr, Kind::whole, "with --plan: frame the whole world on the map"},
+    {"--slice", nullptr, nullptr, Kind::slice,
+     "with --plan and --probe: the slice along the probe in place of the map"},
     {"--trace", nullptr, "FILE", Kind::trace,
      "write what the rays of that picture did to FILE as JSON (docs/trace.md)"},
     {"--bench", nullptr, nullptr, Kind::bench, bench_help.c_str()},
@@ -217,6 +220,9 @@ std::optional<std::string> parse_args(const std::vector<const char*>& args, Opti
                 break;
             case Kind::whole:
                 options.whole = true;
+                break;
+            case Kind::slice:
+                options.slice = true;
                 break;
             case Kind::bench:
                 options.bench = true;
@@ -405,12 +411,13 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
         err << "castrun: " << program->name << " draws no plan yet\n";
         return 2;
     }
-    // --probe, --every, --zoom and --whole choose what the plan draws: alone
+    // --probe, --every, --zoom, --whole and --slice choose what the plan draws: alone
     // they would do nothing.
     const char* plan_option = options.probe_text != nullptr ? "--probe"
                               : options.every_given         ? "--every"
                               : options.zoom_given          ? "--zoom"
                               : options.whole               ? "--whole"
+                              : options.slice               ? "--slice"
                                                             : nullptr;
     if (plan_option != nullptr && options.plan_path.empty()) {
         err << "castrun: " << plan_option
@@ -444,7 +451,8 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
     graphics::plan::settings = {.every = options.every,
                                 .probe = options.probe,
                                 .zoom = options.zoom,
-                                .whole = options.whole};
+                                .whole = options.whole,
+                                .slice = options.slice};
     graphics::plan::look(planning);
     graphics::plan::capture_each_present(planning, !options.trace_path.empty());
     graphics::note_file_read(nullptr);
