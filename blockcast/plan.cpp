@@ -20,9 +20,9 @@ namespace {
 
 using graphics::plan::Canvas;
 using graphics::plan::Point;
+using graphics::plan::Role;
 using graphics::plan::Settings;
 using graphics::plan::View;
-namespace colour = graphics::plan::colour;
 
 constexpr double cells_across = 12;  // map units the map spans
 constexpr double ahead = 3;          // its centre lies this far ahead of the viewer
@@ -47,8 +47,9 @@ void draw_maze(Canvas& canvas, const View& view, const World& world) {
             const int x2 = static_cast<int>(std::lround(b.x)) - 1;
             const int y2 = static_cast<int>(std::lround(b.y)) - 1;
             const int block = world.block_map[i][j];
-            if (block != 0) canvas.fill_rect(x1, y1, x2, y2, block_colours[block]);
-            canvas.frame_rect(x1, y1, x2 + 1, y2 + 1, colour::grid);
+            if (block != 0)
+                canvas.fill_rect(x1, y1, x2, y2, graphics::plan::Paint::own(block_colours[block]));
+            canvas.frame_rect(x1, y1, x2 + 1, y2 + 1, Role::grid);
         }
     }
 }
@@ -72,14 +73,14 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x)
         const Point a = view.at(cell.i, cell.j), b = view.at(cell.i + 1, cell.j + 1);
         canvas.frame_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                           static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
-                          colour::probe_step);
+                          Role::probe_step);
     }
     graphics::plan::probe_ray(canvas, view.at(trace.viewer.pos_x, trace.viewer.pos_y),
                               view.at(c.hx, c.hy));
     if (c.cell_count > 0) {  // the face it entered
         Point a, b;
         face_ends(trace, c, a, b, view);
-        canvas.line(a, b, colour::probe);
+        canvas.line(a, b, Role::probe);
     }
 }
 

@@ -4,10 +4,17 @@
 #include <png.h>
 
 #include <cstdio>
-
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "castrun.h"
+
+namespace castrun {
+void PrintTo(const Program& program, std::ostream* out) {
+    *out << program.name;
+}
+}  // namespace castrun
 
 namespace harness {
 
@@ -32,6 +39,35 @@ bool run_program(int (*run)(), const std::string& script_text, long frames, std:
     } catch (const graphics::memory::RunEnded&) {
         return false;
     }
+}
+
+bool run_planned(const std::string& program, const std::string& script_text,
+                 const graphics::plan::Settings& settings) {
+    namespace fs = std::filesystem;
+    namespace plan = graphics::plan;
+    const castrun::Program* found = nullptr;
+    for (const castrun::Program& p : castrun::programs()) {
+        if (program == p.name) found = &p;
+    }
+    if (found == nullptr || found->info->plan == nullptr) return false;
+    std::string text = script_text;
+    if (text.empty()) {
+        std::ifstream in(fs::path(CAST_SOURCE_DIR) / "docs" / (program + ".script"));
+        std::ostringstream read;
+        read << in.rdbuf();
+        text = read.str();
+    }
+    const fs::path saved = fs::current_path();
+    if (program == "bspcast") fs::current_path(fs::path(CAST_SOURCE_DIR) / "bspcast");
+    plan::follow(found->info->plan);
+    plan::settings = settings;
+    plan::look(true);
+    plan::capture_each_present(true, false);
+    run_program(found->run, text, -1, 1);
+    plan::capture_each_present(false);  // the last page's trace live again, its plan drawn
+    plan::look(false);
+    fs::current_path(saved);
+    return true;
 }
 
 void manual(std::uint64_t seed) {

@@ -8,7 +8,15 @@
 #include "graphics/canvas/canvas.h"
 #include "graphics/canvas/random.h"
 #include "graphics/memory/backend.h"
+#include "graphics/plan/plan.h"
 #include "graphics/shell/script.h"
+
+#include "castrun.h"
+
+namespace castrun {
+// How GoogleTest names a program in its output.
+void PrintTo(const Program& program, std::ostream* out);
+}  // namespace castrun
 
 namespace harness {
 
@@ -20,6 +28,14 @@ graphics::Script script(const std::string& text);
 // when the program ended by itself rather than by the frame limit.
 bool run_program(int (*run)(), const std::string& script_text, long frames = -1,
                  std::uint64_t seed = 1);
+
+// Runs a program as castrun --plan does, with the script (its gallery
+// script, docs/PROGRAM.script, when empty) and seed 1: its plan followed and
+// traced, and at the end the last page's trace the live one and its plan
+// drawn with settings (plan::settings keeps them). bspcast runs in its
+// folder, where its map is. False for a program castrun does not know.
+bool run_planned(const std::string& program, const std::string& script_text,
+                 const graphics::plan::Settings& settings);
 
 // Prepares the memory backend for a test that calls a program's pieces by
 // hand: no script, no frame limit, generator seeded.

@@ -16,13 +16,6 @@
 #include "harness.h"
 #include "palette_chart.h"
 
-namespace castrun {
-// How GoogleTest names a program in its output.
-void PrintTo(const Program& program, std::ostream* out) {
-    *out << program.name;
-}
-}  // namespace castrun
-
 namespace {
 
 namespace fs = std::filesystem;

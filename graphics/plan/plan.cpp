@@ -86,17 +86,25 @@ int round_to_int(double v) {
 
 }  // namespace
 
-void Canvas::clear(std::uint32_t rgb) {
-    std::fill_n(pixels.begin(), static_cast<std::size_t>(width) * height, rgb);
+void Canvas::use(Paint paint, Mark mark, int radius) {
+    used_[static_cast<std::size_t>(paint.role)] = true;
+    if (log != nullptr) log(paint, mark, radius);
+}
+
+void Canvas::clear(Paint paint) {
+    std::fill_n(pixels.begin(), static_cast<std::size_t>(width) * height, paint.rgb);
+    used_.fill(false);
+    reserved_count_ = 0;
     forget_texts();
 }
 
-void Canvas::pixel(int x, int y, std::uint32_t rgb) {
+void Canvas::pixel(int x, int y, Paint paint) {
+    use(paint);
     if (x < 0 || y < 0 || x >= width || y >= height) return;
-    pixels[static_cast<std::size_t>(y) * width + x] = rgb;
+    pixels[static_cast<std::size_t>(y) * width + x] = paint.rgb;
 }
 
-void Canvas::fill_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
+void Canvas::fill(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, width - 1);
@@ -106,22 +114,31 @@ void Canvas::fill_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
     }
 }
 
-void Canvas::frame_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
-    fill_rect(x1, y1, x2, y1, rgb);
-    fill_rect(x1, y2, x2, y2, rgb);
-    fill_rect(x1, y1, x1, y2, rgb);
-    fill_rect(x2, y1, x2, y2, rgb);
+void Canvas::fill_rect(int x1, int y1, int x2, int y2, Paint paint) {
+    use(paint);
+    fill(x1, y1, x2, y2, paint.rgb);
 }
 
-void Canvas::line(Point a, Point b, std::uint32_t rgb) {
+void Canvas::frame_rect(int x1, int y1, int x2, int y2, Paint paint) {
+    use(paint);
+    fill(x1, y1, x2, y1, paint.rgb);
+    fill(x1, y2, x2, y2, paint.rgb);
+    fill(x1, y1, x1, y2, paint.rgb);
+    fill(x2, y1, x2, y2, paint.rgb);
+}
+
+void Canvas::line(Point a, Point b, Paint paint) {
+    use(paint);
     if (!clip(a, b, -1, std::max(width, height))) return;
+    const std::uint32_t rgb = paint.rgb;
     int x = round_to_int(a.x), y = round_to_int(a.y);
     const int x2 = round_to_int(b.x), y2 = round_to_int(b.y);
     const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
     const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        pixel(x, y, rgb);
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[static_cast<std::size_t>(y) * width + x] = rgb;
         if (x == x2 && y == y2) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -135,7 +152,8 @@ void Canvas::line(Point a, Point b, std::uint32_t rgb) {
     }
 }
 
-void Canvas::polygon(const Point* corners, int count, std::uint32_t rgb) {
+void Canvas::polygon(const Point* corners, int count, Paint paint) {
+    use(paint);
     constexpr int most = 64;
     count = std::min(count, most);
     if (count < 3) return;
@@ -164,40 +182,81 @@ void Canvas::polygon(const Point* corners, int count, std::uint32_t rgb) {
                 static_cast<int>(std::ceil(crossings[static_cast<std::size_t>(k)] - 0.5));
             const int x2 =
                 static_cast<int>(std::floor(crossings[static_cast<std::size_t>(k + 1)] - 0.5));
-            fill_rect(x1, y, x2, y, rgb);
+            fill(x1, y, x2, y, paint.rgb);
         }
     }
 }
 
-void Canvas::marker(Point p, int radius, std::uint32_t rgb) {
+namespace {
+// Draws a mark of that shape and radius centred on pixel (x, y).
+void draw_mark(Canvas& c, int x, int y, Mark mark, int radius, std::uint32_t rgb,
+               void (Canvas::*fill)(int, int, int, int, std::uint32_t)) {
+    switch (mark) {
+        case Mark::diamond:
+            for (int d = -radius; d <= radius; ++d) {
+                const int w = radius - std::abs(d);
+                (c.*fill)(x - w, y + d, x + w, y + d, rgb);
+            }
+            break;
+        case Mark::ring:
+            (c.*fill)(x - radius, y - radius, x + radius, y - radius, rgb);
+            (c.*fill)(x - radius, y + radius, x + radius, y + radius, rgb);
+            (c.*fill)(x - radius, y - radius, x - radius, y + radius, rgb);
+            (c.*fill)(x + radius, y - radius, x + radius, y + radius, rgb);
+            break;
+        default:
+            (c.*fill)(x - radius, y - radius, x + radius, y + radius, rgb);
+            break;
+    }
+}
+}  // namespace
+
+void Canvas::mark(Point p, Role role) {
+    marker(p, style(role).radius, role);
+}
+
+void Canvas::marker(Point p, int radius, Paint paint) {
+    const Mark shape = style(paint.role).mark == Mark::none ? Mark::square : style(paint.role).mark;
+    use(paint, shape, radius);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     if (std::fabs(p.x) > 4 * max_width || std::fabs(p.y) > 4 * max_width) return;
     const int x = round_to_int(p.x), y = round_to_int(p.y);
-    fill_rect(x - radius, y - radius, x + radius, y + radius, rgb);
+    draw_mark(*this, x, y, shape, radius, paint.rgb, &Canvas::fill);
 }
 
-void Canvas::text(int x, int y, const char* s, std::uint32_t rgb, int horizontal, int vertical) {
-    ask(Kind::text, x, y, s, rgb, horizontal, vertical);
+void Canvas::text(int x, int y, const char* s, Paint paint, int horizontal, int vertical) {
+    ask(Kind::text, x, y, s, paint, horizontal, vertical);
 }
 
-void Canvas::label(int x, int y, const char* s, std::uint32_t rgb, int horizontal, int vertical) {
-    ask(Kind::label, x, y, s, rgb, horizontal, vertical);
+void Canvas::label(int x, int y, const char* s, Paint paint, int horizontal, int vertical) {
+    ask(Kind::label, x, y, s, paint, horizontal, vertical);
 }
 
-void Canvas::heading(int x, int y, const char* s, std::uint32_t rgb, int horizontal, int vertical) {
-    ask(Kind::heading, x, y, s, rgb, horizontal, vertical);
+void Canvas::heading(int x, int y, const char* s, Paint paint, int horizontal, int vertical) {
+    ask(Kind::heading, x, y, s, paint, horizontal, vertical);
 }
 
-void Canvas::ask(Kind kind, int x, int y, const char* s, std::uint32_t rgb, int horizontal,
+void Canvas::reserve(const TextBox& box) {
+    if (reserved_count_ < static_cast<int>(reserved_.size()))
+        reserved_[static_cast<std::size_t>(reserved_count_++)] = box;
+}
+
+void Canvas::ask(Kind kind, int x, int y, const char* s, Paint paint, int horizontal,
                  int vertical) {
     if (s == nullptr || *s == '\0') return;
+    use(paint);
     if (asked_count_ == most_texts) {
         texts_cut_ = true;
         return;
     }
     Asked& t = asked_[static_cast<std::size_t>(asked_count_++)];
-    t = {x,    y, rgb, static_cast<std::int8_t>(horizontal), static_cast<std::int8_t>(vertical),
-         kind, {}};
+    t = {x,
+         y,
+         paint.rgb,
+         static_cast<std::int8_t>(horizontal),
+         static_cast<std::int8_t>(vertical),
+         kind,
+         {}};
     std::snprintf(t.text.data(), t.text.size(), "%s", s);
 }
 
@@ -247,7 +306,17 @@ void Canvas::place(const Asked& t) {
             return;
         }
     }
-    if (t.kind != Kind::text) fill_rect(taken.x1, taken.y1, taken.x2, taken.y2, colour::background);
+    // A reserved box keeps out all but the texts asked for inside it.
+    for (int k = 0; k < reserved_count_; ++k) {
+        const TextBox& r = reserved_[static_cast<std::size_t>(k)];
+        const bool inside =
+            r.x1 <= taken.x1 && taken.x2 <= r.x2 && r.y1 <= taken.y1 && taken.y2 <= r.y2;
+        if (!inside && overlap(taken, r)) {
+            ++left_out_;
+            return;
+        }
+    }
+    if (t.kind != Kind::text) fill(taken.x1, taken.y1, taken.x2, taken.y2, colour::background);
     render_text_argb(pixels.data(), width, height, width, t.x + dx, t.y + dy, t.text.data(),
                      text_height, t.horizontal, t.vertical, t.rgb);
     taken_[static_cast<std::size_t>(placed_count_)] = taken;
@@ -309,22 +378,22 @@ View framed_view(const View& usual, const View& whole, double viewer_x, double v
 }
 
 void probe_ray(Canvas& canvas, Point eye, Point end) {
-    canvas.line(eye, end, colour::probe);
-    canvas.marker(end, 3, colour::probe);
+    canvas.line(eye, end, Role::probe);
+    canvas.mark(end, Role::probe);
 }
 
 void untraced(Canvas& canvas, const char* program) {
     char line[96];
     std::snprintf(line, sizeof line, "%s: no frame traced yet", program);
-    canvas.heading(8, 8, line, colour::text);
+    canvas.heading(8, 8, line, Role::text);
 }
 
 void caption(Canvas& canvas, int line, const char* text) {
-    caption(canvas, line, text, line == 0 ? colour::text : colour::dim_text);
+    caption(canvas, line, text, line == 0 ? Role::text : Role::dim_text);
 }
 
-void caption(Canvas& canvas, int line, const char* text, std::uint32_t rgb) {
-    canvas.heading(6, 4 + line * line_pitch, text, rgb);
+void caption(Canvas& canvas, int line, const char* text, Paint paint) {
+    canvas.heading(6, 4 + line * line_pitch, text, paint);
 }
 
 void rays_caption(Canvas& canvas, const char* technique, int every) {
@@ -340,33 +409,33 @@ void rays_caption(Canvas& canvas, const char* technique, int every) {
 void cut_short(Canvas& canvas, const char* what) {
     char line[64];
     std::snprintf(line, sizeof line, "%s cut short", what);
-    canvas.heading(6, canvas.height - 6, line, colour::cut, 0, 1);
+    canvas.heading(6, canvas.height - 6, line, Role::note, 0, 1);
 }
 
 void viewer(Canvas& canvas, Point eye) {
-    canvas.marker(eye, 3, colour::viewer);
+    canvas.mark(eye, Role::viewer);
 }
 
 void field_of_view(Canvas& canvas, Point eye, Point left, Point right) {
-    canvas.line(eye, left, colour::field);
-    canvas.line(eye, right, colour::field);
+    canvas.line(eye, left, Role::field);
+    canvas.line(eye, right, Role::field);
 }
 
 void viewer(Canvas& canvas, Point eye, Point ahead) {
-    canvas.marker(eye, 3, colour::viewer);
-    canvas.line(eye, ahead, colour::viewer);
+    canvas.mark(eye, Role::viewer);
+    canvas.line(eye, ahead, Role::viewer);
 }
 
 Panel side_panel(Canvas& canvas, int rows) {
     const int left = canvas.height + 1, right = canvas.width - 1;
-    canvas.fill_rect(left, 0, right, canvas.height - 1, colour::background);
+    canvas.fill_rect(left, 0, right, canvas.height - 1, Role::background);
     return {left, right, canvas.height, rows, right - 22, right - 8, right - 28};
 }
 
 void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count) {
     const Panel panel = side_panel(canvas, rows);
     const int size = panel.height;
-    canvas.heading(panel.label_right, 4, title, colour::probe, 2, 0);
+    canvas.heading(panel.label_right, 4, title, Role::probe, 2, 0);
     int next_label = 4 + line_pitch + 4;  // labels never overlap
     for (int k = 0; k < count; ++k) {
         const Stretch& s = stretches[k];
@@ -375,15 +444,15 @@ void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stret
         canvas.fill_rect(panel.strip_left, panel.y(first), panel.strip_right, panel.y(last + 1) - 1,
                          s.rgb);
         canvas.frame_rect(panel.strip_left - 4, panel.y(first), panel.strip_left - 2,
-                          panel.y(first), colour::text);
+                          panel.y(first), Role::text);
         if (s.label == nullptr) continue;  // a stretch too small to name
         const int middle = (panel.y(first) + panel.y(last + 1)) / 2;
         int y = std::max(next_label, middle - text_height);
         y = std::min(y, size - 2 * line_pitch);
-        canvas.label(panel.label_right, y, s.label, colour::text, 2, 0);
+        canvas.label(panel.label_right, y, s.label, Role::text, 2, 0);
         y += line_pitch;
         if (s.detail != nullptr) {
-            canvas.label(panel.label_right, y, s.detail, colour::dim_text, 2, 0);
+            canvas.label(panel.label_right, y, s.detail, Role::dim_text, 2, 0);
             y += line_pitch;
         }
         next_label = y + 2;
@@ -450,26 +519,26 @@ const ColumnRuns& probe_runs() {
 
 void column_view(Canvas& canvas, const char* title, const ColumnRuns& runs) {
     const Panel panel = side_panel(canvas, std::max(runs.rows, 1));
-    canvas.heading(panel.label_right, 4, title, colour::probe, 2, 0);
+    canvas.heading(panel.label_right, 4, title, Role::probe, 2, 0);
     // The strip: the picture's own pixels of the column, row by row.
     const auto& picture = graphics::canvas;
     const bool readable = runs.x >= 0 && runs.x < picture.width;
     for (int row = 0; row < runs.rows && row < picture.height && readable; ++row) {
         canvas.fill_rect(panel.strip_left, panel.y(row), panel.strip_right, panel.y(row + 1) - 1,
-                         shown(runs.x, row));
+                         Paint::own(shown(runs.x, row)));
     }
     canvas.frame_rect(panel.strip_left - 1, 0, panel.strip_right + 1, panel.y(runs.rows) - 1,
-                      colour::field);
+                      Role::divider);
     // A bracket a run, alternating between two places so that neighbours
     // read apart, its ends ticked toward the strip.
     for (int k = 0; k < runs.count; ++k) {
         const Run& r = runs.runs[static_cast<std::size_t>(k)];
         const int top = panel.y(r.first), bottom = panel.y(r.last + 1) - 1;
         const int at = panel.strip_left - (k % 2 == 0 ? 4 : 7);
-        canvas.fill_rect(at, top, at, std::max(bottom, top), colour::text);
-        canvas.fill_rect(at, top, panel.strip_left - 2, top, colour::text);
+        canvas.fill_rect(at, top, at, std::max(bottom, top), Role::text);
+        canvas.fill_rect(at, top, panel.strip_left - 2, top, Role::text);
         canvas.fill_rect(at, std::max(bottom, top), panel.strip_left - 2, std::max(bottom, top),
-                         colour::text);
+                         Role::text);
     }
     // The names, the tallest runs first: what cannot fit is left out.
     std::array<std::int16_t, max_height> order{};
@@ -484,20 +553,20 @@ void column_view(Canvas& canvas, const char* title, const ColumnRuns& runs) {
         const Run& r = runs.runs[static_cast<std::size_t>(order[static_cast<std::size_t>(n)])];
         const int middle = (panel.y(r.first) + panel.y(r.last + 1)) / 2;
         if (r.detail[0] == '\0') {
-            canvas.label(panel.label_right - 10, middle, r.what.data(), colour::text, 2, 2);
+            canvas.label(panel.label_right - 10, middle, r.what.data(), Role::text, 2, 2);
             continue;
         }
-        canvas.label(panel.label_right - 10, middle - line_pitch / 2, r.what.data(), colour::text,
-                     2, 2);
+        canvas.label(panel.label_right - 10, middle - line_pitch / 2, r.what.data(), Role::text, 2,
+                     2);
         canvas.label(panel.label_right - 10, middle + line_pitch / 2, r.detail.data(),
-                     colour::dim_text, 2, 2);
+                     Role::dim_text, 2, 2);
     }
 }
 
 Slice slice_frame(Canvas& canvas, int rows, double horizon, double focal, double far, double low,
                   double high) {
     const int size = canvas.height;
-    canvas.fill_rect(0, 0, size - 1, size - 1, colour::background);
+    canvas.fill_rect(0, 0, size - 1, size - 1, Role::background);
     Slice s;
     s.row_scale = static_cast<double>(size) / std::max(rows, 1);
     s.horizon = horizon;
@@ -515,14 +584,42 @@ Slice slice_frame(Canvas& canvas, int rows, double horizon, double focal, double
     s.up = reach / plane;
     s.plane_x = s.eye.x + plane;
     // The eye's level, the picture's plane and the eye.
-    canvas.line({0, s.eye.y}, {static_cast<double>(size - 1), s.eye.y}, colour::grid);
-    canvas.line({s.plane_x, s.on_plane(0).y}, {s.plane_x, s.on_plane(rows - 1).y}, colour::field);
-    canvas.marker(s.eye, 3, colour::viewer);
+    canvas.line({0, s.eye.y}, {static_cast<double>(size - 1), s.eye.y}, Role::eye_level);
+    canvas.line({s.plane_x, s.on_plane(0).y}, {s.plane_x, s.on_plane(rows - 1).y}, Role::plane);
+    canvas.mark(s.eye, Role::viewer);
     return s;
 }
 
 void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, std::uint32_t rgb) {
     canvas.line(slice.eye, slice.on_row(row, distance), rgb);
+}
+
+void legend(Canvas& canvas) {
+    std::array<Role, role_count> shown{};
+    int count = 0, widest = 0;
+    for (int k = 0; k < role_count; ++k) {
+        const Role role = static_cast<Role>(k);
+        if (style(role).name == nullptr || !canvas.used(role)) continue;
+        shown[static_cast<std::size_t>(count++)] = role;
+        widest = std::max(widest, text_width(style(role).name, text_height));
+    }
+    if (count == 0 || widest == 0) return;  // nothing to name, or no font
+    const int right = canvas.height - 6, bottom = canvas.height - 6;
+    const int left = right - widest - 30, top = bottom - count * line_pitch - 6;
+    canvas.fill_rect(left, top, right, bottom, Role::background);
+    canvas.frame_rect(left, top, right, bottom, Role::grid);
+    canvas.reserve({left, top, right, bottom});
+    for (int k = 0; k < count; ++k) {
+        const Role role = shown[static_cast<std::size_t>(k)];
+        const int y = top + 4 + k * line_pitch + line_pitch / 2;
+        const Style& s = style(role);
+        if (s.mark != Mark::none) {
+            canvas.mark({left + 12.0, static_cast<double>(y)}, role);
+        } else {
+            canvas.fill_rect(left + 5, y - 1, left + 19, y, role);
+        }
+        canvas.heading(left + 25, y, s.name, Role::text, 0, 2);
+    }
 }
 
 void look(bool on) {
@@ -584,7 +681,7 @@ void draw(int height) {
     drawn_runs.clear(0, 0);
     canvas.height = std::clamp(height, 1, max_height);
     canvas.width = width_for(canvas.height);
-    canvas.clear(colour::background);
+    canvas.clear(Role::background);
     if (program != nullptr) {
         settings.every = std::clamp(settings.every, 1, 64);
         settings.zoom = std::clamp(settings.zoom, min_zoom, max_zoom);
@@ -599,15 +696,16 @@ void draw(int height) {
             // No probe: the side panel says how to choose one.
             const Panel panel = side_panel(canvas, 1);
             const int middle = (panel.left + panel.right) / 2;
-            canvas.heading(middle, canvas.height / 2 - 4, "no probe", colour::probe, 1, 1);
+            canvas.heading(middle, canvas.height / 2 - 4, "no probe", Role::text, 1, 1);
             canvas.text(
                 middle, canvas.height / 2 + 4,
                 settings.touch ? "the probe buttons choose a column" : ", and . choose a column",
-                colour::dim_text, 1, 0);
+                Role::dim_text, 1, 0);
         }
     }
+    if (program != nullptr && settings.legend) legend(canvas);
     // The divider between the map and the side panel.
-    canvas.fill_rect(canvas.height, 0, canvas.height, canvas.height - 1, colour::field);
+    canvas.fill_rect(canvas.height, 0, canvas.height, canvas.height - 1, Role::divider);
     canvas.place_texts();
 }
 

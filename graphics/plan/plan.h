@@ -57,6 +57,112 @@ constexpr int max_width = width_for(max_height);
 constexpr int text_height = 14;
 constexpr int line_pitch = text_height + 4;
 
+// What a plan's line, mark or text stands for. Each role has one colour, one
+// mark and one name in all nine plans (styles below), and a plan draws with
+// roles, not colours: a ray is a ray's amber in every plan, a painted sample
+// pink, a portal blue. The legend lists the roles a plan used.
+enum class Role : std::uint8_t {
+    // The plan's furniture, in no legend.
+    background,
+    grid,
+    text,
+    dim_text,
+    divider,  // between the panels, around the strip
+    note,     // a warning: a list cut short
+    // The world in colours of its own (cells, walls, terrain): Paint::own.
+    world,
+    // The frame's rays and what they met.
+    viewer,
+    field,
+    ray,
+    hit,
+    probe,
+    probe_step,
+    sample,
+    hidden,
+    solid,
+    portal,
+    crossing,
+    partition,
+    unseen,
+    clipped,
+    kept,
+    order,
+    object,
+    eye_level,
+    plane,
+    // A colour not yet given a role.
+    unassigned,
+};
+constexpr int role_count = static_cast<int>(Role::unassigned) + 1;
+
+// How a role shows a point: a filled square, a diamond or an empty square,
+// of its radius; lines and areas have none.
+enum class Mark : std::uint8_t { none, square, diamond, ring };
+
+struct Style {
+    Role role;
+    std::uint32_t rgb;
+    Mark mark;
+    std::int8_t radius;
+    const char* name;  // the legend's text; nullptr: not in a legend
+};
+
+// The one table of roles.
+constexpr std::array<Style, role_count> styles = {{
+    {Role::background, 0x101018, Mark::none, 0, nullptr},
+    {Role::grid, 0x262633, Mark::none, 0, nullptr},
+    {Role::text, 0xE8E8E8, Mark::none, 0, nullptr},
+    {Role::dim_text, 0xA0A0A8, Mark::none, 0, nullptr},
+    {Role::divider, 0x707080, Mark::none, 0, nullptr},
+    {Role::note, 0xFF2020, Mark::none, 0, nullptr},
+    {Role::world, 0x000000, Mark::none, 0, nullptr},
+    {Role::viewer, 0xFFFFFF, Mark::square, 3, "viewer, looking"},
+    {Role::field, 0x707080, Mark::none, 0, "field of view"},
+    {Role::ray, 0xE0C040, Mark::none, 0, "ray"},
+    {Role::hit, 0xFF6040, Mark::square, 1, "where a ray stopped"},
+    {Role::probe, 0x40E0FF, Mark::square, 3, "probe's ray"},
+    {Role::probe_step, 0x2090B0, Mark::ring, 1, "probe's steps"},
+    {Role::sample, 0xFF60C0, Mark::square, 1, "sample painted"},
+    {Role::hidden, 0x806878, Mark::ring, 1, "sample hidden"},
+    {Role::solid, 0xC8C8C8, Mark::none, 0, "solid wall"},
+    {Role::portal, 0x5068D0, Mark::none, 0, "portal"},
+    {Role::crossing, 0x40FF80, Mark::diamond, 2, "portal crossed"},
+    {Role::partition, 0x2C3C5C, Mark::none, 0, "partition line"},
+    {Role::unseen, 0x505058, Mark::none, 0, "not drawn"},
+    {Role::clipped, 0xA04848, Mark::none, 0, "clipped away"},
+    {Role::kept, 0xB0F040, Mark::none, 0, "kept after clipping"},
+    {Role::order, 0xF0B0FF, Mark::none, 0, "drawing order"},
+    {Role::object, 0xE080FF, Mark::diamond, 2, "object"},
+    {Role::eye_level, 0x3A3A4A, Mark::none, 0, "eye level"},
+    {Role::plane, 0x9090A0, Mark::none, 0, "picture's plane"},
+    {Role::unassigned, 0xFF00FF, Mark::none, 0, nullptr},
+}};
+constexpr bool styles_in_order() {
+    for (int k = 0; k < role_count; ++k) {
+        if (static_cast<int>(styles[static_cast<std::size_t>(k)].role) != k) return false;
+    }
+    return true;
+}
+static_assert(styles_in_order(), "a style a role, in the roles' order");
+constexpr const Style& style(Role r) {
+    return styles[static_cast<std::size_t>(r)];
+}
+
+// What a drawing call paints with: a role in its colour, or the world in a
+// colour of its own.
+struct Paint {
+    Role role = Role::unassigned;
+    std::uint32_t rgb = 0;
+    constexpr Paint(Role r) : role(r), rgb(style(r).rgb) {}  // NOLINT: a role paints
+    // A colour no role has given yet (to be replaced by roles).
+    constexpr Paint(std::uint32_t colour) : role(Role::unassigned), rgb(colour) {}  // NOLINT
+    static constexpr Paint own(std::uint32_t colour) { return Paint(Role::world, colour); }
+
+  private:
+    constexpr Paint(Role r, std::uint32_t colour) : role(r), rgb(colour) {}
+};
+
 // A point of the plan in pixels, not yet rounded.
 struct Point {
     double x = 0, y = 0;
@@ -82,29 +188,37 @@ struct Canvas {
     int width = 0, height = 0;  // the map is the square height x height at the left
     std::array<std::uint32_t, static_cast<std::size_t>(max_width) * max_height> pixels{};
 
-    void clear(std::uint32_t rgb);
-    void pixel(int x, int y, std::uint32_t rgb);
+    void clear(Paint paint);
+    void pixel(int x, int y, Paint paint);
     // Both corners included.
-    void fill_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb);
-    void frame_rect(int x1, int y1, int x2, int y2, std::uint32_t rgb);
+    void fill_rect(int x1, int y1, int x2, int y2, Paint paint);
+    void frame_rect(int x1, int y1, int x2, int y2, Paint paint);
     // A line of width 1 including both ends; coordinates far outside the
     // plan are clipped first, so a ray to a far hit costs no more than one
     // across the plan.
-    void line(Point a, Point b, std::uint32_t rgb);
+    void line(Point a, Point b, Paint paint);
     // A filled polygon (convex or not, even-odd rule) of up to 64 corners.
-    void polygon(const Point* corners, int count, std::uint32_t rgb);
-    // A filled square of side 2 * radius + 1 centred on p.
-    void marker(Point p, int radius, std::uint32_t rgb);
+    void polygon(const Point* corners, int count, Paint paint);
+    // The role's mark centred on p, of its radius or of `radius`: a square
+    // of side 2 * radius + 1, filled or empty, or a diamond as wide.
+    void mark(Point p, Role role);
+    void marker(Point p, int radius, Paint paint);
     // Text of text_height pixels, aligned on (x, y) as draw_text aligns it
     // (h 0 left, 1 centre, 2 right; v 0 top, 1 bottom, 2 middle); at most
     // 95 characters.
-    void text(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0, int vertical = 0);
+    void text(int x, int y, const char* s, Paint paint, int horizontal = 0, int vertical = 0);
     // The same text on a box of the background colour, readable over the map.
-    void label(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0,
-               int vertical = 0);
+    void label(int x, int y, const char* s, Paint paint, int horizontal = 0, int vertical = 0);
     // A label placed before every other text: a caption, a panel's title.
-    void heading(int x, int y, const char* s, std::uint32_t rgb, int horizontal = 0,
-                 int vertical = 0);
+    void heading(int x, int y, const char* s, Paint paint, int horizontal = 0, int vertical = 0);
+    // Keeps texts placed later out of box (a legend's, say).
+    void reserve(const TextBox& box);
+
+    // The roles drawn with since the last clear, for the legend.
+    bool used(Role role) const { return used_[static_cast<std::size_t>(role)]; }
+    // Called with every drawing call's paint, and its mark's shape and
+    // radius for a mark (Mark::none otherwise), while set: a test's log.
+    static inline void (*log)(Paint paint, Mark mark, int radius) = nullptr;
 
     // Starts the texts afresh (clear does too).
     void forget_texts();
@@ -128,9 +242,14 @@ struct Canvas {
         Kind kind = Kind::text;
         std::array<char, 96> text{};
     };
-    void ask(Kind kind, int x, int y, const char* s, std::uint32_t rgb, int horizontal,
-             int vertical);
+    void ask(Kind kind, int x, int y, const char* s, Paint paint, int horizontal, int vertical);
     void place(const Asked& t);
+    void use(Paint paint, Mark mark = Mark::none, int radius = 0);
+    void fill(int x1, int y1, int x2, int y2, std::uint32_t rgb);
+
+    std::array<bool, role_count> used_{};
+    std::array<TextBox, 8> reserved_{};
+    int reserved_count_ = 0;
 
     std::array<Asked, most_texts> asked_{};
     int asked_count_ = 0;
@@ -170,7 +289,7 @@ void untraced(Canvas& canvas, const char* program);
 // Line `line` of the caption at the plan's top left, 0 first: the first in
 // the text's colour, the others dimmer, or in rgb.
 void caption(Canvas& canvas, int line, const char* text);
-void caption(Canvas& canvas, int line, const char* text, std::uint32_t rgb);
+void caption(Canvas& canvas, int line, const char* text, Paint paint);
 // The caption's first line of a plan that draws a ray every few columns:
 // "TECHNIQUE: a ray every N columns".
 void rays_caption(Canvas& canvas, const char* technique, int every);
@@ -344,6 +463,8 @@ struct Settings {
     // The map's square shows the slice along the probe rather than the map
     // (for a plan that draws one, while there is a probe).
     bool slice = false;
+    // The legend of the roles the plan drew with, in its map's corner.
+    bool legend = true;
 };
 constexpr int min_zoom = -4, max_zoom = 8;
 // The scale a zoom of `step` multiplies the map's by: 2 to the power step / 2.
@@ -380,6 +501,11 @@ struct Program {
     // traced.
     bool (*runs)(int column, ColumnRuns& out) = nullptr;
 };
+
+// The legend: a line for each role with a name that the plan drew with
+// (canvas.used), its mark or a stroke of its colour beside its name, in the
+// map's lower right corner on a box that other texts keep out of.
+void legend(Canvas& canvas);
 
 // The probe column's runs in the plan last drawn (none when it had no probe).
 const ColumnRuns& probe_runs();
@@ -551,12 +677,14 @@ class Json {
 // colour a palette-mode program painted with, for its plan.
 std::uint32_t palette_rgb(std::uint8_t index);
 
-// Plan colours, 0xRRGGBB.
+// Plan colours, 0xRRGGBB, as the roles give them.
 namespace colour {
-constexpr std::uint32_t background = 0x101018, grid = 0x262633, text = 0xE8E8E8,
-                        dim_text = 0xA0A0A8, viewer = 0xFFFFFF, field = 0x707080, ray = 0xE0C040,
-                        hit = 0xFF6040, probe = 0x40E0FF, probe_step = 0x2090B0, ceiling = 0x3040A0,
-                        floor = 0x505050, cut = 0xFF2020;
+constexpr std::uint32_t background = style(Role::background).rgb, grid = style(Role::grid).rgb,
+                        text = style(Role::text).rgb, dim_text = style(Role::dim_text).rgb,
+                        viewer = style(Role::viewer).rgb, field = style(Role::field).rgb,
+                        ray = style(Role::ray).rgb, hit = style(Role::hit).rgb,
+                        probe = style(Role::probe).rgb, probe_step = style(Role::probe_step).rgb,
+                        ceiling = 0x3040A0, floor = 0x505050, cut = style(Role::note).rgb;
 }
 
 // The rays of every `every`th of `columns` columns, from the eye to where
@@ -566,11 +694,11 @@ template <typename End>
 void ray_fan(Canvas& canvas, Point eye, int columns, int every, End end) {
     for (int x = 0; x < columns; x += every) {
         const RayEnd e = end(x);
-        if (e.drawn) canvas.line(eye, e.at, colour::ray);
+        if (e.drawn) canvas.line(eye, e.at, Role::ray);
     }
     for (int x = 0; x < columns; x += every) {
         const RayEnd e = end(x);
-        if (e.drawn && e.met) canvas.marker(e.at, 1, colour::hit);
+        if (e.drawn && e.met) canvas.mark(e.at, Role::hit);
     }
 }
 

@@ -27,16 +27,16 @@ void draw_no_plan(int height) {
     plan::Canvas& c = plan::canvas;
     c.height = height;
     c.width = plan::width_for(height);
-    c.clear(plan::colour::background);
+    c.clear(plan::Role::background);
     const int middle_x = c.width / 2, middle_y = height / 2;
     const ProgramInfo* info = program_info();
     std::array<char, 96> line{};
     std::snprintf(line.data(), line.size(), "%s draws no plan yet",
                   info != nullptr ? info->name : "this program");
-    c.text(middle_x, middle_y - 4, line.data(), plan::colour::text, 1, 1);
-    c.text(middle_x, middle_y + 4, "F3 hides this panel", plan::colour::dim_text, 1, 0);
+    c.text(middle_x, middle_y - 4, line.data(), plan::Role::text, 1, 1);
+    c.text(middle_x, middle_y + 4, "F3 hides this panel", plan::Role::dim_text, 1, 0);
     c.place_texts();
-    c.frame_rect(0, 0, 0, height - 1, plan::colour::field);
+    c.frame_rect(0, 0, 0, height - 1, plan::Role::divider);
 }
 
 }  // namespace
