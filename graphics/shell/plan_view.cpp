@@ -57,7 +57,7 @@ int width(int client_h) {
 }
 
 bool steers(char key) {
-    constexpr std::string_view keys = "[],.-=+09";
+    constexpr std::string_view keys = "[],.-=+09/\\";
     return showing && key != '\0' && keys.find(key) != std::string_view::npos;
 }
 
@@ -82,6 +82,8 @@ void key(char key) {
         s.zoom = 0;
         s.whole = true;
     }
+    if (key == '/') s.legend = !s.legend;
+    if (key == '\\') s.slice = !s.slice;  // the map, or the slice along the probe
     const int n = columns();
     if ((key == ',' || key == '.') && n > 0) {
         if (s.probe < 0 || s.probe >= n) {

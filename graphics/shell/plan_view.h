@@ -111,7 +111,9 @@ int width(int client_h);
 // rays, ',' and '.' move the probe a column left or right (the first press
 // puts it in the middle), '-' and '=' (or '+') zoom the map out and in
 // around the viewer, '9' frames the whole world and '0' goes back to the
-// program's own frame. steers: true for such a key while the plan shows
+// program's own frame, '/' folds or shows the legend and '\\' shows the
+// slice along the probe in place of the map, or the map again. steers: true
+// for such a key while the plan shows
 // (the program then never sees it), false otherwise.
 bool steers(char key);
 void key(char key);

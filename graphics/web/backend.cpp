@@ -219,17 +219,24 @@ EMSCRIPTEN_KEEPALIVE void cast_type_special(int extended) {
 // naming buttons rather than keys when touch != 0, and `height` pixels
 // high where the page shows it smaller than the picture (0: as high as the
 // picture), so that its texts keep their size on a narrow screen; shown, it
-// is drawn at once from the last frame traced (the first time, from none).
+// is drawn at once from the last frame traced (the first time, from none);
+// its legend folded when legend == 0, and the slice along the probe in
+// place of the map when slice != 0.
 // Returns the columns the probe chooses among, 0 when the program draws no
 // plan.
 EMSCRIPTEN_KEEPALIVE int cast_plan(int shown, int every, int probe, int zoom, int whole, int touch,
-                                   int height) {
+                                   int height, int legend, int slice) {
     namespace plan = graphics::plan;
     graphics::plan_shown = shown != 0;
     graphics::plan_height = std::max(height, 0);
     plan::look(graphics::plan_shown && plan::followed() != nullptr);
-    plan::settings = {
-        .every = every, .probe = probe, .zoom = zoom, .whole = whole != 0, .touch = touch != 0};
+    plan::settings = {.every = every,
+                      .probe = probe,
+                      .zoom = zoom,
+                      .whole = whole != 0,
+                      .touch = touch != 0,
+                      .slice = slice != 0,
+                      .legend = legend != 0};
     if (graphics::plan_shown) graphics::present_plan();
     return plan::followed() != nullptr ? plan::followed()->columns : 0;
 }

@@ -48,6 +48,8 @@ const plan = {
     probe: -1,                // the column drawn in full, -1 for none
     zoom: 0,                  // the map larger by zoom steps around the viewer
     whole: false,             // the map frames the whole world
+    legend: true,             // the legend of the plan's marks shows
+    slice: false,             // the slice along the probe in place of the map
     columns: 0,               // the columns of the program's view; 0: it draws no plan
     pointerIsProgram: false,  // the program reads the pointer: it does not move the probe
     name: "",
@@ -70,7 +72,7 @@ export function planState() {
         cut = m.HEAP32[at + 2 + 4 * count] !== 0;
     }
     return { shown: plan.shown, every: plan.every, probe: plan.probe, zoom: plan.zoom,
-             whole: plan.whole, columns: plan.columns, boxes, leftOut, cut, drawn: !canvas.hidden };
+             whole: plan.whole, legend: plan.legend, slice: plan.slice, columns: plan.columns, boxes, leftOut, cut, drawn: !canvas.hidden };
 }
 
 // Tells the program what the page shows; a shown plan is drawn at once.
@@ -88,7 +90,7 @@ function send() {
     if (m !== null) {
         plan.columns = m._cast_plan(plan.shown ? 1 : 0, plan.every, plan.probe, plan.zoom,
                                     plan.whole ? 1 : 0, touchPanel.hidden ? 0 : 1,
-                                    planHeight());
+                                    planHeight(), plan.legend ? 1 : 0, plan.slice ? 1 : 0);
     }
     markProbe();
 }
@@ -149,6 +151,8 @@ function steer(key) {
     else if (key === "=" || key === "+") zoomBy(1);  // larger, around the viewer
     else if (key === "0") [plan.zoom, plan.whole] = [0, false];  // the program's frame
     else if (key === "9") [plan.zoom, plan.whole] = [0, true];  // the whole world
+    else if (key === "/") plan.legend = !plan.legend;  // the legend folded or shown
+    else if (key === "\\") plan.slice = !plan.slice;  // the slice along the probe, or the map
     else return false;
     send();
     return true;
@@ -159,7 +163,7 @@ function steer(key) {
 function describeKeys() {
     if (!touchPanel.hidden) {
         hint.textContent = "Plan hides the plan. Its buttons move the probe, draw fewer or " +
-            "more rays and zoom the map" + (plan.pointerIsProgram ? "" :
+            "more rays, zoom the map, fold the legend and show the slice along the probe" + (plan.pointerIsProgram ? "" :
             "; a finger on the picture chooses the probe's column") +
             "; two fingers on the plan zoom it too.";
         return;
@@ -167,10 +171,10 @@ function describeKeys() {
     hint.textContent = "F3 hides the plan. [ and ] draw fewer or more rays; , and . move " +
         "the probe" + (plan.pointerIsProgram ? "" : ", as does the pointer over the picture") +
         "; - and = (or the wheel, or two fingers) zoom the map, 9 frames the whole world " +
-        "and 0 the usual view.";
+        "and 0 the usual view; / folds the legend and \\ shows the slice along the probe.";
 }
 
-// A key the plan takes from the program: F3 always, [ ] , . - = + 0 9 while
+// A key the plan takes from the program: F3 always, [ ] , . - = + 0 9 / \\ while
 // it shows. True when the key was the plan's.
 export function planKey(e) {
     // A shortcut is the browser's; AltGr (Ctrl and Alt at once) types a key.
@@ -259,12 +263,14 @@ export function listenForPlan() {
     window.addEventListener("resize", () => {
         if (plan.shown) send();
     });
-    touchKeys.addEventListener("click", (e) => {
-        const b = e.target.closest("button");
-        if (b === null || !plan.shown) return;
-        steer(b.dataset.plan);
-        page.canvas.focus();
-    });
+    for (const keys of [touchKeys, document.getElementById("plan-buttons")]) {
+        keys.addEventListener("click", (e) => {
+            const b = e.target.closest("button");
+            if (b === null || !plan.shown) return;
+            steer(b.dataset.plan);
+            page.canvas.focus();
+        });
+    }
     // The touch controls shown or hidden: the help names buttons or keys.
     new MutationObserver(() => {
         describeKeys();
