@@ -31,7 +31,6 @@ using graphics::plan::Settings;
 using graphics::plan::View;
 namespace colour = graphics::plan::colour;
 
-constexpr std::uint32_t unseen_wall = 0x505058, partition = 0x2C3C5C, clipped_part = 0x3070A0;
 constexpr int partition_levels = 2;      // the partitions of the root and its children
 constexpr int view_rows = screen_h + 1;  // rows 0..172 of the picture; walls paint 1..172
 
@@ -67,12 +66,9 @@ std::array<std::int16_t, screen_w> walls_on_show(const Trace& trace) {
 }
 
 // Walls painted early are dark, the last ones bright.
-std::uint32_t order_colour(int order, int drawn) {
-    const int f = drawn > 1 ? order * 255 / (drawn - 1) : 255;
-    const auto mix = [f](int from, int to) {
-        return static_cast<std::uint32_t>(from + (to - from) * f / 255);
-    };
-    return mix(0x40, 0xFF) << 16 | mix(0x38, 0xD8) << 8 | mix(0x70, 0x60);
+graphics::plan::Paint order_colour(int order, int drawn) {
+    return graphics::plan::Paint::graded(graphics::plan::Role::order,
+                                         drawn > 1 ? order * 255 / (drawn - 1) : 255);
 }
 
 View whole_view(const Map& map, const TracedViewer& v, int size) {
@@ -112,7 +108,7 @@ void draw_partitions(Canvas& canvas, const View& view, const Trace& trace) {
         if (!(length > 0)) continue;
         const double far = 8000 / length;
         canvas.line(view.at(w.x1 - dx * far, w.y1 - dy * far),
-                    view.at(w.x1 + dx * far, w.y1 + dy * far), partition);
+                    view.at(w.x1 + dx * far, w.y1 + dy * far), graphics::plan::Role::partition);
     }
 }
 
@@ -121,7 +117,8 @@ void draw_walls(Canvas& canvas, const View& view, const Trace& trace) {
     const TracedViewer& v = trace.viewer;
     for (int w = 0; w < trace.wall_count; ++w) {
         const Wall& wall = map.walls[static_cast<std::size_t>(w)];
-        canvas.line(view.at(wall.x1, wall.y1), view.at(wall.x2, wall.y2), unseen_wall);
+        canvas.line(view.at(wall.x1, wall.y1), view.at(wall.x2, wall.y2),
+                    graphics::plan::Role::unseen);
     }
     // The part of each wall painted, in the order painted, numbered from 1.
     for (int k = 0; k < trace.order.count; ++k) {
@@ -146,7 +143,7 @@ void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
     const TracedViewer& v = trace.viewer;
     const double m = (x - centre_x) / static_cast<double>(centre_x);
     const Point eye = from_view(view, v, 0, 0);
-    canvas.line(eye, from_view(view, v, 600 * m, -600), colour::probe);
+    canvas.line(eye, from_view(view, v, 600 * m, -600), graphics::plan::Role::probe);
     // The walls are listed at the bottom left in the order painted, the
     // first painted (the farthest) at the top.
     int to_list = 0;
@@ -160,20 +157,21 @@ void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
         const auto at_t = [&](double t) {
             return from_view(view, v, w.x1 + t * (w.x2 - w.x1), w.y1 + t * (w.y2 - w.y1));
         };
-        canvas.line(at_t(w.t1), at_t(w.t2), colour::dim_text);
-        canvas.line(at_t(w.far_t1), at_t(w.far_t2), clipped_part);
+        canvas.line(at_t(w.t1), at_t(w.t2), graphics::plan::Role::clipped);
+        canvas.line(at_t(w.far_t1), at_t(w.far_t2), graphics::plan::Role::clipped);
         canvas.line(from_view(view, v, w.xa, w.ya), from_view(view, v, w.xb, w.yb),
-                    colour::probe_step);
+                    graphics::plan::Role::probe_step);
         double vx = 0, vy = 0;
         char line[48];
         if (sight(w, x, vx, vy)) {
-            canvas.marker(from_view(view, v, vx, vy), 2, colour::probe);
+            canvas.marker(from_view(view, v, vx, vy), 2, graphics::plan::Role::probe);
             std::snprintf(line, sizeof line, "#%d wall %d at %.1f", w.order + 1, p.wall, -vy);
         } else {
             std::snprintf(line, sizeof line, "#%d wall %d", w.order + 1, p.wall);
         }
         const int y = canvas.height - 6 - (to_list - 1 - listed) * graphics::plan::line_pitch;
-        if (y > 3 * graphics::plan::text_height) canvas.label(6, y, line, colour::probe, 0, 1);
+        if (y > 3 * graphics::plan::text_height)
+            canvas.label(6, y, line, graphics::plan::Role::probe, 0, 1);
         ++listed;
     }
 }
@@ -199,8 +197,8 @@ void draw(Canvas& canvas, const Settings& settings) {
         double vx = 0, vy = 0;
         if (w < 0 || !sight(trace.walls[static_cast<std::size_t>(w)], x, vx, vy)) continue;
         const Point hit = from_view(view, v, vx, vy);
-        canvas.line(eye, hit, colour::ray);
-        canvas.marker(hit, 1, colour::hit);
+        canvas.line(eye, hit, graphics::plan::Role::ray);
+        canvas.mark(hit, graphics::plan::Role::hit);
     }
     if (settings.probe >= 0) draw_probe(canvas, view, trace, settings.probe);
     graphics::plan::viewer(canvas, eye, from_view(view, v, 0, -8 / view.scale));
@@ -214,7 +212,8 @@ void draw(Canvas& canvas, const Settings& settings) {
         std::snprintf(line, sizeof line, "1 first, a sight every %d columns", settings.every);
     }
     graphics::plan::caption(canvas, 1, line);
-    if (trace.cut()) graphics::plan::caption(canvas, 2, "trace cut short", colour::cut);
+    if (trace.cut())
+        graphics::plan::caption(canvas, 2, "trace cut short", graphics::plan::Role::note);
     if (settings.probe < 0) return;
 
     // The probe's column from the side: which rows each wall left on show.
@@ -245,8 +244,8 @@ void draw(Canvas& canvas, const Settings& settings) {
             } else {
                 std::snprintf(details[count], sizeof details[count], "edge on");
             }
-            stretches[count] = {row, end, order_colour(tw.order, trace.order.count), labels[count],
-                                details[count]};
+            stretches[count] = {row, end, order_colour(tw.order, trace.order.count).rgb,
+                                labels[count], details[count]};
             ++count;
         }
         row = end + 1;

@@ -52,8 +52,8 @@ void draw_cells(Canvas& canvas, const View& view, const World& w) {
             const std::uint32_t fill = t > 15     ? rgb(t)
                                        : t < -128 ? 0x000000
                                                   : rgb(w.colour_map[a][b]);
-            canvas.fill_rect(x1, y1, x2, y2, fill);
-            canvas.frame_rect(x1, y1, x2 + 1, y2 + 1, colour::grid);
+            canvas.fill_rect(x1, y1, x2, y2, graphics::plan::Paint::own(fill));
+            canvas.frame_rect(x1, y1, x2 + 1, y2 + 1, graphics::plan::Role::grid);
         }
     }
     for (int k = 1; k <= w.object_count; ++k) {
@@ -62,7 +62,7 @@ void draw_cells(Canvas& canvas, const View& view, const World& w) {
         canvas.frame_rect(static_cast<int>(std::lround(p.x)) + 1,
                           static_cast<int>(std::lround(p.y)) + 1,
                           static_cast<int>(std::lround(q.x)) - 2,
-                          static_cast<int>(std::lround(q.y)) - 2, colour::viewer);
+                          static_cast<int>(std::lround(q.y)) - 2, graphics::plan::Role::object);
     }
 }
 
@@ -96,13 +96,13 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, const 
     const Point eye = at(view, trace.viewer.pos_x, trace.viewer.pos_y);
     if (r.count == 0) return;
     const TracedSample& last = sample(trace, r, r.count - 1);
-    canvas.line(eye, at(view, last.x, last.y), colour::probe);
+    canvas.line(eye, at(view, last.x, last.y), graphics::plan::Role::probe);
     for (int k = 0; k < r.count; ++k) {
         const TracedSample& s = sample(trace, r, k);
         canvas.marker(at(view, s.x, s.y), s.painted ? 2 : 0,
-                      s.painted ? colour::hit : colour::probe_step);
+                      s.painted ? graphics::plan::Role::sample : graphics::plan::Role::probe_step);
     }
-    canvas.marker(at(view, last.x, last.y), 3, colour::probe);
+    canvas.mark(at(view, last.x, last.y), graphics::plan::Role::probe);
 }
 
 // The probe's column from the side: its 200 rows as painted, and which
@@ -178,16 +178,16 @@ void draw(Canvas& canvas, const Settings& settings) {
         const TracedRay& ray = trace.rays[r];
         if (ray.count == 0) continue;
         const TracedSample& last = sample(trace, ray, ray.count - 1);
-        canvas.line(eye, at(view, last.x, last.y), colour::ray);
+        canvas.line(eye, at(view, last.x, last.y), graphics::plan::Role::ray);
         for (int k = 0; k < ray.count; ++k) {
             const TracedSample& s = sample(trace, ray, k);
             if (s.painted) {
                 const Point p = at(view, s.x, s.y);
                 canvas.pixel(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)),
-                             colour::hit);
+                             graphics::plan::Role::sample);
             }
         }
-        canvas.marker(at(view, last.x, last.y), 1, colour::hit);
+        canvas.mark(at(view, last.x, last.y), graphics::plan::Role::hit);
     }
     if (settings.probe >= 0) {
         draw_probe_ray(canvas, view, trace, trace.rays[ray_of(trace, settings.probe)]);

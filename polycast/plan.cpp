@@ -89,16 +89,17 @@ void draw(Canvas& canvas, const Settings& settings) {
     for (int k = 0; k < trace.edges.count; ++k) {
         corners[k] = at(view, trace.edges[k].a);
     }
-    canvas.polygon(corners, trace.edges.count, room_floor);
+    canvas.polygon(corners, trace.edges.count, graphics::plan::Paint::own(room_floor));
     for (int k = 0; k < trace.edges.count; ++k) {
         const TracedEdge& e = trace.edges[k];
-        canvas.line(at(view, e.a), at(view, e.b), edge_colour);
+        canvas.line(at(view, e.a), at(view, e.b), graphics::plan::Paint::own(edge_colour));
     }
     // The field of view and the near line.
     const Point eye = view.at(0, 0);
     const double far = 4 * reach;
     graphics::plan::field_of_view(canvas, eye, view.at(-far, far), view.at(far, far));
-    canvas.line(view.at(-far, room.near_distance), view.at(far, room.near_distance), colour::field);
+    canvas.line(view.at(-far, room.near_distance), view.at(far, room.near_distance),
+                graphics::plan::Role::near_line);
     // A cast column every `every` columns, to the wall it met.
     const int width = std::min(trace.screen.max_x + 1, Trace::max_columns);
     graphics::plan::ray_fan(canvas, eye, width, settings.every, [&](int x) {
@@ -114,8 +115,8 @@ void draw(Canvas& canvas, const Settings& settings) {
         const Point m = {(a.x + b.x) / 2, (a.y + b.y) / 2};
         if (e.visible) {
             const Point ca = at(view, e.clipped.a), cb = at(view, e.clipped.b);
-            canvas.line(ca, cb, kept_colour);
-            canvas.line({ca.x, ca.y + 1}, {cb.x, cb.y + 1}, kept_colour);
+            canvas.line(ca, cb, graphics::plan::Role::kept);
+            canvas.line({ca.x, ca.y + 1}, {cb.x, cb.y + 1}, graphics::plan::Role::kept);
         }
         if (e.drawn > 0) {
             std::snprintf(line, sizeof line, "%d: %d-%d", k, e.first_x, e.last_x);
@@ -123,7 +124,8 @@ void draw(Canvas& canvas, const Settings& settings) {
             std::snprintf(line, sizeof line, "%d", k);
         }
         canvas.text(static_cast<int>(m.x), static_cast<int>(m.y), line,
-                    e.drawn > 0 ? colour::text : colour::dim_text, 1, 2);
+                    e.drawn > 0 ? graphics::plan::Role::text : graphics::plan::Role::dim_text, 1,
+                    2);
     }
     if (settings.probe >= 0 && settings.probe < width) {
         const TracedColumn& c = trace.columns[static_cast<std::size_t>(settings.probe)];

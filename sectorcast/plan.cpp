@@ -24,8 +24,6 @@ using graphics::plan::Settings;
 using graphics::plan::View;
 namespace colour = graphics::plan::colour;
 
-constexpr std::uint32_t solid_colour = 0xC8C8C8, portal_colour = 0x505878, portal_mark = 0x40FF80;
-
 View whole_view(const World& world, const Viewer& v, int size) {
     double left = v.pos_x, right = v.pos_x, top = v.pos_y, bottom = v.pos_y;
     for (int s = 1; s <= sector_count; ++s) {
@@ -52,20 +50,25 @@ Point along(const Viewer& v, std::int32_t c, double dist) {
     return {v.pos_x + dx * t, v.pos_y + dy * t};
 }
 
-void draw_ray(Canvas& canvas, const View& view, const Trace& trace, int x, std::uint32_t rgb,
-              bool full) {
+void draw_ray(Canvas& canvas, const View& view, const Trace& trace, int x,
+              graphics::plan::Role role, bool full) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
     const Viewer& v = trace.viewer;
     if (c.visit_count == 0) return;
     const TracedVisit& last = trace.visits[c.first_visit + c.visit_count - 1];
     const Point end = along(v, c.angle, last.dist);
-    canvas.line(view.at(v.pos_x, v.pos_y), view.at(end.x, end.y), rgb);
+    canvas.line(view.at(v.pos_x, v.pos_y), view.at(end.x, end.y), role);
     for (int k = 0; k < c.visit_count; ++k) {
         const TracedVisit& visit = trace.visits[c.first_visit + k];
         const Point p = along(v, c.angle, visit.dist);
-        if (visit.next != 0) canvas.marker(view.at(p.x, p.y), full ? 2 : 1, portal_mark);
+        if (visit.next != 0)
+            canvas.marker(view.at(p.x, p.y), full ? 2 : 1, graphics::plan::Role::crossing);
     }
-    canvas.marker(view.at(end.x, end.y), full ? 3 : 1, full ? rgb : colour::hit);
+    if (full) {
+        canvas.mark(view.at(end.x, end.y), graphics::plan::Role::probe);
+    } else {
+        canvas.mark(view.at(end.x, end.y), graphics::plan::Role::hit);
+    }
 }
 
 void draw(Canvas& canvas, const Settings& settings) {
@@ -83,8 +86,9 @@ void draw(Canvas& canvas, const Settings& settings) {
         double cx = 0, cy = 0;
         for (int j = 0; j < sector.wall_count; ++j) {
             const Wall& w = sector.walls[static_cast<std::size_t>(j)];
-            canvas.line(view.at(w.x1, w.y1), view.at(w.x2, w.y2),
-                        w.next_sector == 0 ? solid_colour : portal_colour);
+            canvas.line(
+                view.at(w.x1, w.y1), view.at(w.x2, w.y2),
+                w.next_sector == 0 ? graphics::plan::Role::solid : graphics::plan::Role::portal);
             cx += w.x1 + w.x2;
             cy += w.y1 + w.y2;
         }
@@ -93,11 +97,12 @@ void draw(Canvas& canvas, const Settings& settings) {
         char height[16];
         std::snprintf(height, sizeof height, "%d", sector.floor_height);
         canvas.text(static_cast<int>(middle.x), static_cast<int>(middle.y), height,
-                    colour::dim_text, 1, 2);
+                    graphics::plan::Role::dim_text, 1, 2);
     }
     for (int x = 0; x < columns; x += settings.every)
-        draw_ray(canvas, view, trace, x, colour::ray, false);
-    if (settings.probe >= 0) draw_ray(canvas, view, trace, settings.probe, colour::probe, true);
+        draw_ray(canvas, view, trace, x, graphics::plan::Role::ray, false);
+    if (settings.probe >= 0)
+        draw_ray(canvas, view, trace, settings.probe, graphics::plan::Role::probe, true);
     const Point eye = view.at(v.pos_x, v.pos_y);
     graphics::plan::viewer(canvas, eye);
     char line[96];

@@ -75,7 +75,10 @@ TEST_P(Roles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
             own_colours.insert(c.paint.rgb);
             continue;
         }
-        if (c.paint.rgb != style.rgb && off_colour++ == 0) {
+        bool on_ramp = false;
+        for (int level = 0; level <= 255 && style.graded && !on_ramp; ++level)
+            on_ramp = plan::Paint::graded(c.paint.role, level).rgb == c.paint.rgb;
+        if (c.paint.rgb != style.rgb && !on_ramp && off_colour++ == 0) {
             ADD_FAILURE() << "role " << static_cast<int>(c.paint.role) << " drawn in "
                           << hex(c.paint.rgb) << ", not its " << hex(style.rgb);
         }

@@ -64,8 +64,9 @@ void draw(Canvas& canvas, const Settings& settings) {
     graphics::plan::field_of_view(canvas, eye, far(trace.column.front().angle),
                                   far(trace.column.back().angle));
     for (const Segment& s : world.wall_segments) {
-        canvas.line(view.at(s.x1, s.y1), view.at(s.x2, s.y2),
-                    texture_colours[static_cast<std::size_t>(s.texture)]);
+        canvas.line(
+            view.at(s.x1, s.y1), view.at(s.x2, s.y2),
+            graphics::plan::Paint::own(texture_colours[static_cast<std::size_t>(s.texture)]));
     }
     graphics::plan::ray_fan(canvas, eye, columns, settings.every, [&](int x) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
@@ -80,13 +81,14 @@ void draw(Canvas& canvas, const Settings& settings) {
             const Segment& s = world.wall_segments[static_cast<std::size_t>(c.segment)];
             const Point a = view.at(s.x1, s.y1), b = view.at(s.x2, s.y2);
             for (int k = -1; k <= 1; ++k) {  // the segment met, thick
-                canvas.line({a.x + k, a.y}, {b.x + k, b.y}, colour::probe);
-                canvas.line({a.x, a.y + k}, {b.x, b.y + k}, colour::probe);
+                canvas.line({a.x + k, a.y}, {b.x + k, b.y}, graphics::plan::Role::probe);
+                canvas.line({a.x, a.y + k}, {b.x, b.y + k}, graphics::plan::Role::probe);
             }
             graphics::plan::probe_ray(canvas, eye, view.at(c.hx, c.hy));
         } else {
             const Point d = direction(c.angle);
-            canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000), colour::probe);
+            canvas.line(eye, view.at(v.pos_x + d.x * 2000, v.pos_y + d.y * 2000),
+                        graphics::plan::Role::probe);
         }
     }
     const Point d = direction(v.view_angle);

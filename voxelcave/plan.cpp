@@ -44,7 +44,8 @@ void draw_cells(Canvas& canvas, const View& view, const World& world) {
             const Point a = view.at(x, y), b = view.at(x + 1, y + 1);
             canvas.fill_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                              static_cast<int>(std::lround(b.x)) - 1,
-                             static_cast<int>(std::lround(b.y)) - 1, rgb);
+                             static_cast<int>(std::lround(b.y)) - 1,
+                             graphics::plan::Paint::own(rgb));
         }
     }
 }
@@ -64,12 +65,12 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, int x)
         const Point a = view.at(cell.x, cell.y), b = view.at(cell.x + 1, cell.y + 1);
         canvas.frame_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                           static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
-                          colour::probe_step);
+                          graphics::plan::Role::probe_step);
     }
     const Viewer& v = trace.viewer;
     const Point end = ray_end(view, v, c);
-    canvas.line(view.at(v.pos_x, v.pos_y), end, colour::probe);
-    canvas.marker(end, 3, colour::probe);
+    canvas.line(view.at(v.pos_x, v.pos_y), end, graphics::plan::Role::probe);
+    canvas.mark(end, graphics::plan::Role::probe);
 }
 
 // The probe's column from the side: the lines drawn, in order, each row

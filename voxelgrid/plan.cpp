@@ -44,8 +44,8 @@ void draw_terrain(Canvas& canvas, const View& view, const World& w) {
             canvas.fill_rect(
                 static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                 static_cast<int>(std::lround(b.x)) - 1, static_cast<int>(std::lround(b.y)) - 1,
-                palette_rgb(
-                    w.colour_map[static_cast<std::size_t>(ci)][static_cast<std::size_t>(cj)]));
+                graphics::plan::Paint::own(palette_rgb(
+                    w.colour_map[static_cast<std::size_t>(ci)][static_cast<std::size_t>(cj)])));
         }
     }
 }
@@ -116,25 +116,26 @@ void draw(Canvas& canvas, const Settings& settings) {
     };
     for (const int x : {0, columns - 1}) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-        if (c.count > 0) canvas.line(eye, end_of(c), colour::field);
+        if (c.count > 0) canvas.line(eye, end_of(c), graphics::plan::Role::field);
     }
     for (int x = 0; x < columns; x += settings.every) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         if (c.count == 0) continue;
-        canvas.line(eye, end_of(c), colour::ray);
+        canvas.line(eye, end_of(c), graphics::plan::Role::ray);
         for (int k = 0; k < c.count; ++k) {
             const TracedSample& s = sample(trace, c, k);
-            if (s.painted > 0) canvas.marker(view.at(s.x, s.y), 1, colour::hit);
+            if (s.painted > 0) canvas.mark(view.at(s.x, s.y), graphics::plan::Role::sample);
         }
     }
     if (settings.probe >= 0) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
         if (c.count > 0) {
-            canvas.line(eye, end_of(c), colour::probe);
+            canvas.line(eye, end_of(c), graphics::plan::Role::probe);
             for (int k = 0; k < c.count; ++k) {
                 const TracedSample& s = sample(trace, c, k);
-                canvas.marker(view.at(s.x, s.y), s.painted > 0 ? 2 : 0,
-                              s.painted > 0 ? colour::hit : colour::probe_step);
+                canvas.marker(
+                    view.at(s.x, s.y), s.painted > 0 ? 2 : 0,
+                    s.painted > 0 ? graphics::plan::Role::sample : graphics::plan::Role::hidden);
             }
         }
     }

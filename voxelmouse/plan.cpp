@@ -54,7 +54,8 @@ void draw_terrain(Canvas& canvas, const View& view, const World& w) {
             canvas.fill_rect(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                              static_cast<int>(std::lround(b.x)) - 1,
                              static_cast<int>(std::lround(b.y)) - 1,
-                             dimmed(static_cast<std::uint8_t>(w.colour_map[ci][cj])));
+                             graphics::plan::Paint::own(
+                                 dimmed(static_cast<std::uint8_t>(w.colour_map[ci][cj]))));
         }
     }
 }
@@ -134,17 +135,17 @@ void draw(Canvas& canvas, const Settings& settings) {
     if (trace.columns > 0) {
         for (const int x : {0, trace.columns - 1}) {
             const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-            if (c.count > 0) canvas.line(eye, end_of(c), colour::field);
+            if (c.count > 0) canvas.line(eye, end_of(c), graphics::plan::Role::field);
         }
     }
     for (int x = 0; x < trace.columns; x += settings.every) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
         if (c.count == 0) continue;
-        canvas.line(eye, end_of(c), colour::ray);
+        canvas.line(eye, end_of(c), graphics::plan::Role::ray);
         for (int k = 0; k < c.count; ++k) {
             const TracedSample& s = sample(trace, c, k);
             // A pixel each: a column paints from up to 257 samples.
-            if (s.painted > 0) canvas.marker(view.at(s.x, s.y), 0, colour::hit);
+            if (s.painted > 0) canvas.marker(view.at(s.x, s.y), 0, graphics::plan::Role::sample);
         }
     }
     const int probe = settings.probe < trace.columns ? settings.probe : -1;
@@ -154,8 +155,9 @@ void draw(Canvas& canvas, const Settings& settings) {
             graphics::plan::probe_ray(canvas, eye, end_of(c));
             for (int k = 0; k < c.count; ++k) {
                 const TracedSample& s = sample(trace, c, k);
-                canvas.marker(view.at(s.x, s.y), s.painted > 0 ? 2 : 0,
-                              s.painted > 0 ? colour::hit : colour::probe_step);
+                canvas.marker(
+                    view.at(s.x, s.y), s.painted > 0 ? 2 : 0,
+                    s.painted > 0 ? graphics::plan::Role::sample : graphics::plan::Role::hidden);
             }
         }
     }

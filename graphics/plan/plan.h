@@ -91,6 +91,7 @@ enum class Role : std::uint8_t {
     object,
     eye_level,
     plane,
+    near_line,
     // A colour not yet given a role.
     unassigned,
 };
@@ -105,7 +106,8 @@ struct Style {
     std::uint32_t rgb;
     Mark mark;
     std::int8_t radius;
-    const char* name;  // the legend's text; nullptr: not in a legend
+    const char* name;     // the legend's text; nullptr: not in a legend
+    bool graded = false;  // drawn as a ramp of its colour (Paint::graded), first dark
 };
 
 // The one table of roles.
@@ -132,10 +134,11 @@ constexpr std::array<Style, role_count> styles = {{
     {Role::unseen, 0x505058, Mark::none, 0, "not drawn"},
     {Role::clipped, 0xA04848, Mark::none, 0, "clipped away"},
     {Role::kept, 0xB0F040, Mark::none, 0, "kept after clipping"},
-    {Role::order, 0xF0B0FF, Mark::none, 0, "drawing order"},
+    {Role::order, 0xF0B0FF, Mark::none, 0, "drawing order", true},
     {Role::object, 0xE080FF, Mark::diamond, 2, "object"},
     {Role::eye_level, 0x3A3A4A, Mark::none, 0, "eye level"},
     {Role::plane, 0x9090A0, Mark::none, 0, "picture's plane"},
+    {Role::near_line, 0x60B0B0, Mark::none, 0, "near line"},
     {Role::unassigned, 0xFF00FF, Mark::none, 0, nullptr},
 }};
 constexpr bool styles_in_order() {
@@ -158,6 +161,15 @@ struct Paint {
     // A colour no role has given yet (to be replaced by roles).
     constexpr Paint(std::uint32_t colour) : role(Role::unassigned), rgb(colour) {}  // NOLINT
     static constexpr Paint own(std::uint32_t colour) { return Paint(Role::world, colour); }
+    // A role's colour darkened to `level` (0..255, 255 its own): an order
+    // drawn as a ramp, the first dark and the last bright.
+    static constexpr Paint graded(Role r, int level) {
+        const std::uint32_t c = style(r).rgb;
+        const auto part = [level](std::uint32_t v) {
+            return (v * 3 + (v * 5 * static_cast<std::uint32_t>(level)) / 255) / 8;
+        };
+        return Paint(r, part(c >> 16 & 0xFF) << 16 | part(c >> 8 & 0xFF) << 8 | part(c & 0xFF));
+    }
 
   private:
     constexpr Paint(Role r, std::uint32_t colour) : role(r), rgb(colour) {}
