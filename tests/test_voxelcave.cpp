@@ -412,19 +412,24 @@ TEST_F(CaveTest, RunsNameTheLastLineOverEachRow) {
         const char* what;
         double distance;  // negative: none
     };
+    // Each run's edge row: a ceiling's 299.5 - 4 * 399.5 / d, a floor's
+    // 299.5 + 399.5 / d (d the boundary where the ray left the cell), the
+    // next line drawn taking it; the rock's faces meet on level 0's 299.5,
+    // 300, and the rock's floor face takes 39's floor's top, 353. The
+    // viewer's own cell's floor is below the picture.
     const Expected expected[] = {
-        {0, 8, "ceiling of 37,32", 5.5},    // 299.5 - 4 * 399.5 / 5.5 = 8.95: row 9, taken by 38's
-        {9, 53, "ceiling of 38,32", 6.5},   // 53.65
-        {54, 85, "ceiling of 39,32", 7.5},  // 86.43
-        {86, 353, "rock at 40,32 closes it", 7.5},  // both faces, level 0 on 299.5
-        {354, 361, "floor of 39,32", 7.5},          // 299.5 + 399.5 / 7.5 = 352.77: 353, the rock's
-        {362, 372, "floor of 38,32", 6.5},          // 360.96
-        {373, 388, "floor of 37,32", 5.5},          // 372.14
-        {389, 414, "floor of 36,32", 4.5},          // 388.28
-        {415, 459, "floor of 35,32", 3.5},          // 413.64
-        {460, 566, "floor of 34,32", 2.5},          // 459.3
-        {567, 598, "floor of 33,32", 1.5},          // 565.83; the viewer's own is below the picture
-        {599, 599, "row 599, never drawn", -1},
+        {0, 8, "ceiling of 37,32, 4.50 to 5.50", 5.5},    // 8.95: 9 is 38's
+        {9, 53, "ceiling of 38,32, 5.50 to 6.50", 6.5},   // 53.65
+        {54, 85, "ceiling of 39,32, 6.50 to 7.50", 7.5},  // 86.43
+        {86, 353, "rock 40,32 closes it at 7.50", 7.5},
+        {354, 361, "floor of 39,32, 6.50 to 7.50", 7.5},  // 352.77
+        {362, 372, "floor of 38,32, 5.50 to 6.50", 6.5},  // 360.96
+        {373, 388, "floor of 37,32, 4.50 to 5.50", 5.5},  // 372.14
+        {389, 414, "floor of 36,32, 3.50 to 4.50", 4.5},  // 388.28
+        {415, 459, "floor of 35,32, 2.50 to 3.50", 3.5},  // 413.64
+        {460, 566, "floor of 34,32, 1.50 to 2.50", 2.5},  // 459.3
+        {567, 598, "floor of 33,32, 0.50 to 1.50", 1.5},  // 565.83
+        {599, 599, "row 599, never drawn: black", -1},
     };
     ASSERT_EQ(runs->count, static_cast<int>(std::size(expected)));
     EXPECT_EQ(runs->x, 399);

@@ -174,53 +174,41 @@ bool runs(int x, graphics::plan::ColumnRuns& out) {
     int count = 0;
     if (!column_pieces(trace, x, pieces, count)) return false;
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-    const World& world = *trace.world;
     out.clear(x, rows);
+    // One line of text a run, with its distance: the side view places each
+    // run's name whole or not at all.
     for (int n = 0; n < count; ++n) {
         const Piece& p = pieces[static_cast<std::size_t>(n)];
         if (p.cell < 0) {
-            if (p.first > lowest_drawn) {
-                out.add(p.first, p.last, 0x000000)
-                    .says("row %d, never drawn", p.first)
-                    .details("the page's black");
-            } else {
-                out.add(p.first, p.last, 0x000000)
-                    .says("open past %g: black", max_distance)
-                    .details("the ray gave up at %.2f", c.dist);
-            }
+            if (p.first > lowest_drawn)
+                out.add(p.first, p.last, 0x000000).says("row %d, never drawn: black", p.first);
+            else
+                out.add(p.first, p.last, 0x000000).says("open past %.0f: black", c.dist);
             continue;
         }
         const TracedCell& cell = cell_of_column(trace, c, p.cell);
-        const TracedRows& line = line_of(cell, p.part);
         const bool face = p.part == ceiling_face_part || p.part == floor_face_part;
         const double at = face ? cell.dist : leaving(trace, c, p.cell);
-        graphics::plan::Run& r = out.add(p.first, p.last, line.rgb());
+        graphics::plan::Run& r = out.add(p.first, p.last, line_of(cell, p.part).rgb());
         r.distance = at;
-        if (is_rock(world, cell)) {
-            r.says("rock at %d,%d closes it", cell.x, cell.y).details("at %.2f", at);
+        if (is_rock(*trace.world, cell)) {
+            r.says("rock %d,%d closes it at %.2f", cell.x, cell.y, at);
             continue;
         }
-        const double level = p.part == ceiling_face_part || p.part == ceiling_part
-                                 ? ceiling_at(world, cell.x, cell.y).level
-                                 : floor_at(world, cell.x, cell.y).level;
         switch (p.part) {
             case ceiling_face_part:
-                r.says("ceiling face of %d,%d", cell.x, cell.y);
+                r.says("ceiling face of %d,%d at %.2f", cell.x, cell.y, at);
                 break;
             case floor_face_part:
-                r.says("riser of %d,%d", cell.x, cell.y);
+                r.says("riser of %d,%d at %.2f", cell.x, cell.y, at);
                 break;
             case ceiling_part:
-                r.says("ceiling of %d,%d", cell.x, cell.y);
+                r.says("ceiling of %d,%d, %.2f to %.2f", cell.x, cell.y, cell.dist, at);
                 break;
             default:
-                r.says("floor of %d,%d", cell.x, cell.y);
+                r.says("floor of %d,%d, %.2f to %.2f", cell.x, cell.y, cell.dist, at);
                 break;
         }
-        if (face)
-            r.details("at %.2f, level %.2f", at, level);
-        else
-            r.details("%.2f to %.2f, level %.2f", cell.dist, at, level);
     }
     return true;
 }
