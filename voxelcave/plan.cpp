@@ -230,9 +230,9 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
 // The slice along the probe's ray: each cell it walked from where the ray
 // entered it to where it left, its ceiling and floor at their heights about
 // the eye with the rock beyond them, each face a step between two cells;
-// the eye; and the line of each run's first and last row, and every few
-// rows between, from the eye to where that row met the cave, in the run's
-// colour.
+// the eye; the line of each run's first and last row, and every few rows
+// between, from the eye to where that row met the cave, in the run's
+// colour; and where the column closed.
 void draw_slice(Canvas& canvas, const Trace& trace, int x) {
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
     const World& world = *trace.world;
@@ -298,6 +298,9 @@ void draw_slice(Canvas& canvas, const Trace& trace, int x) {
             }
         }
     }
+    // Where the column closed: the row its two edges met on, at the last
+    // boundary crossed.
+    if (c.closed) canvas.marker(slice.on_row(c.span_top, c.dist), 2, colour::hit);
     canvas.marker(slice.eye, 3, colour::viewer);
 }
 
