@@ -46,11 +46,22 @@ struct Moment {
 };
 
 const Moment moments[] = {
-    {"blockcast", "the gallery run", nullptr},  {"vectorcast", "the gallery run", nullptr},
-    {"sectorcast", "the gallery run", nullptr}, {"bspcast", "the gallery run", nullptr},
-    {"objectcast", "the gallery run", nullptr}, {"polycast", "the gallery run", nullptr},
-    {"voxelgrid", "the gallery run", nullptr},  {"voxelmouse", "the gallery run", nullptr},
+    {"blockcast", "the gallery run", nullptr},
+    {"vectorcast", "the gallery run", nullptr},
+    {"sectorcast", "the gallery run", nullptr},
+    {"bspcast", "the gallery run", nullptr},
+    {"objectcast", "the gallery run", nullptr},
+    {"polycast", "the gallery run", nullptr},
+    {"voxelgrid", "the gallery run", nullptr},
+    {"voxelmouse", "the gallery run", nullptr},
     {"voxelcave", "the gallery run", nullptr},
+    {"voxelcave", "at rest after the start, down the tunnel to the rock", "1 mouse=400,300,0\n4\n"},
+    {"voxelcave", "turned west against the hand-set block",
+     "1 mouse=400,300,0\n4\n40 Left\n10 Up\n"},
+    {"voxelcave", "in the air under the vault", "1 mouse=400,300,0\n4\n1 Space\n2\n"},
+    {"voxelcave", "at the ring's corner",
+     "1 mouse=400,300,0\n4\n64 Up\n4 mouse=799,300,0\n1 mouse=730,300,0\n"
+     "62 Up mouse=400,300,0\n"},
 };
 
 // How GoogleTest names a moment in its output.

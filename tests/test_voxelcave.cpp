@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "graphics/canvas/canvas.h"
 #include "graphics/memory/backend.h"
+#include "graphics/plan/plan.h"
 #include "graphics/window.h"
 #include "harness.h"
 #include "voxelcave/trace.h"
@@ -387,6 +390,147 @@ TEST_F(CaveTest, TheTraceAgreesWithThePicture) {
                 }
             }
         }
+    }
+}
+
+// The runs of a column, named from the trace: what painted each row, and
+// at what distance. Worked by hand for a column looking along +x through
+// an open world (ceilings at level -4, floors at 1) with the eye at level 0
+// onto rock at cell 40: a level L at distance d lands on row
+// 299.5 + L * 399.5 / d, rounded half to even, and each line's end row is
+// taken by the next line drawn.
+TEST_F(CaveTest, RunsNameTheLastLineOverEachRow) {
+    auto w = open_world(*cave);
+    make_rock(*w, 40, 32);
+    const Viewer v = viewer_at(32.5, 32.5, 0, 0);
+    graphics::clear_page();
+    voxelcave::render_view(*w, v, &voxelcave::frame_trace());
+    auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+    ASSERT_TRUE(voxelcave::plan_program.runs(399, *runs));
+    struct Expected {
+        int first, last;
+        const char* what;
+        double distance;  // negative: none
+    };
+    // Each run's edge row: a ceiling's 299.5 - 4 * 399.5 / d, a floor's
+    // 299.5 + 399.5 / d (d the boundary where the ray left the cell), the
+    // next line drawn taking it; the rock's faces meet on level 0's 299.5,
+    // 300, and the rock's floor face takes 39's floor's top, 353. The
+    // viewer's own cell's floor is below the picture.
+    const Expected expected[] = {
+        {0, 8, "ceiling of 37,32, 4.50 to 5.50", 5.5},    // 8.95: 9 is 38's
+        {9, 53, "ceiling of 38,32, 5.50 to 6.50", 6.5},   // 53.65
+        {54, 85, "ceiling of 39,32, 6.50 to 7.50", 7.5},  // 86.43
+        {86, 353, "rock 40,32 closes it at 7.50", 7.5},
+        {354, 361, "floor of 39,32, 6.50 to 7.50", 7.5},  // 352.77
+        {362, 372, "floor of 38,32, 5.50 to 6.50", 6.5},  // 360.96
+        {373, 388, "floor of 37,32, 4.50 to 5.50", 5.5},  // 372.14
+        {389, 414, "floor of 36,32, 3.50 to 4.50", 4.5},  // 388.28
+        {415, 459, "floor of 35,32, 2.50 to 3.50", 3.5},  // 413.64
+        {460, 566, "floor of 34,32, 1.50 to 2.50", 2.5},  // 459.3
+        {567, 598, "floor of 33,32, 0.50 to 1.50", 1.5},  // 565.83
+        {599, 599, "row 599, never drawn: black", -1},
+    };
+    ASSERT_EQ(runs->count, static_cast<int>(std::size(expected)));
+    EXPECT_EQ(runs->x, 399);
+    EXPECT_EQ(runs->rows, 600);
+    for (int k = 0; k < runs->count; ++k) {
+        const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(k)];
+        const Expected& e = expected[k];
+        EXPECT_EQ(r.first, e.first) << e.what;
+        EXPECT_EQ(r.last, e.last) << e.what;
+        EXPECT_STREQ(r.what.data(), e.what);
+        EXPECT_TRUE(r.flat) << e.what;
+        EXPECT_EQ(r.distance, e.distance) << e.what;
+        // The colour the picture shows there.
+        const std::uint32_t page = drawn(399, r.first);
+        EXPECT_EQ(r.rgb, (page & 0xFFu) << 16 | (page & 0xFF00u) | (page >> 16 & 0xFFu)) << e.what;
+    }
+
+    // The slice's line of a row ends where that row's line from the eye
+    // meets what painted it: a floor or ceiling row at the distance its
+    // level gives (within the cell), a row of the rock at its face.
+    struct Meet {
+        int row;
+        double distance;
+    };
+    const Meet meets[] = {
+        {9, -4 * 399.5 / (9 - 299.5)},    // 38's ceiling, 5.5 to 6.5
+        {85, -4 * 399.5 / (85 - 299.5)},  // 39's, 6.5 to 7.5
+        {200, 7.5},                       // the rock
+        {415, 399.5 / (415 - 299.5)},     // 35's floor, 2.5 to 3.5
+        {598, 399.5 / (598 - 299.5)},     // 33's, 0.5 to 1.5
+        {599, -1},                        // never drawn: met nothing
+    };
+    for (const Meet& m : meets) {
+        EXPECT_NEAR(voxelcave::row_meets(399, m.row), m.distance, 1e-12) << m.row;
+    }
+}
+
+// Every run named after a cell's ceiling or floor (or face) lies where its
+// level, seen at the run's distance, puts its edge: a ceiling ends on that
+// row (or just above, where the next line took it), a floor begins there
+// (or just below). The line that closes the column may stop short of it.
+TEST_F(CaveTest, RunsLieWhereTheirDistanceProjectsTheirLevel) {
+    const Viewer views[] = {
+        viewer_at(32.5, 32.5, 1.4, 0), viewer_at(32.5, 32.5, -9, 2.0),
+        viewer_at(60.5, 32.3, 0, 0),   viewer_at(5.5, 5.5, -0.3, 0.785),
+        viewer_at(46.1, 32.6, 0, 3.3),
+    };
+    auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+    for (const Viewer& v : views) {
+        SCOPED_TRACE(testing::Message() << v.pos_x << ", " << v.pos_y << " at " << v.view_angle);
+        graphics::clear_page();
+        voxelcave::render_view(*cave, v, &voxelcave::frame_trace());
+        int checked = 0;
+        for (int x = 0; x < voxelcave::columns; ++x) {
+            ASSERT_TRUE(voxelcave::plan_program.runs(x, *runs));
+            int cells_seen = 0;
+            for (int k = 0; k < runs->count; ++k) {
+                const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(k)];
+                int cx = 0, cy = 0;
+                bool ceiling = false;
+                if (std::sscanf(r.what.data(), "ceiling face of %d,%d", &cx, &cy) == 2 ||
+                    std::sscanf(r.what.data(), "ceiling of %d,%d", &cx, &cy) == 2) {
+                    ceiling = true;
+                } else if (std::sscanf(r.what.data(), "riser of %d,%d", &cx, &cy) == 2 ||
+                           std::sscanf(r.what.data(), "floor of %d,%d", &cx, &cy) == 2) {
+                    ceiling = false;
+                } else {
+                    continue;
+                }
+                ++cells_seen;
+                const double level = ceiling ? voxelcave::ceiling_at(*cave, cx, cy).level
+                                             : voxelcave::floor_at(*cave, cx, cy).level;
+                ASSERT_GT(r.distance, 0) << r.what.data();
+                const double edge = 299.5 + (level - v.eye_level) * 399.5 / r.distance;
+                const int row = static_cast<int>(std::nearbyint(edge));
+                // Where the ceiling's runs meet the floor's (or the column's
+                // end), the line that closed the column may stop short.
+                const auto kind_of = [&](int j) {
+                    if (j < 0 || j >= runs->count) return 'e';
+                    const char* what = runs->runs[static_cast<std::size_t>(j)].what.data();
+                    if (std::strncmp(what, "ceiling", 7) == 0) return 'c';
+                    if (std::strncmp(what, "open", 4) == 0) return 'o';
+                    return 'f';
+                };
+                if (ceiling) {
+                    const bool closing = kind_of(k + 1) != 'c' && kind_of(k + 1) != 'o';
+                    EXPECT_LE(r.last, row) << "column " << x << ": " << r.what.data();
+                    if (!closing) {
+                        EXPECT_GE(r.last, row - 1) << "column " << x << ": " << r.what.data();
+                    }
+                } else {
+                    const bool closing = kind_of(k - 1) != 'f' && kind_of(k - 1) != 'o';
+                    EXPECT_GE(r.first, row) << "column " << x << ": " << r.what.data();
+                    if (!closing) {
+                        EXPECT_LE(r.first, row + 1) << "column " << x << ": " << r.what.data();
+                    }
+                }
+            }
+            checked += cells_seen;
+        }
+        EXPECT_GT(checked, voxelcave::columns) << "hardly a run was checked";
     }
 }
 

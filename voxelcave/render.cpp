@@ -3,6 +3,7 @@
 // leaves, then the faces of the cell it enters, each as a vertical line that
 // narrows the still-open middle of the column until the two edges meet.
 #include <cmath>
+#include <cstdint>
 
 #include "common/common.h"
 #include "graphics/window.h"
@@ -26,9 +27,10 @@ int round_to_row(double v) {
 // The trace points when nobody looks: each compiles to nothing.
 struct NoTrace {
     void start(const World&, const Viewer&) {}
+    void projection(const FrameSetup&) {}
     void ray(int, double, double) {}
     void cell(int, int, double) {}
-    void line(bool, bool, int, int) {}
+    void line(bool, bool, int, int, std::uint32_t) {}
     void end(double, bool, double, double) {}
 };
 
@@ -52,18 +54,20 @@ void draw_spans(const World& world, const Viewer& viewer, const FrameSetup& setu
     double y = min_real((ceiling.level - viewer.eye_level) * col.scale + setup.half_height,
                         col.span_bottom);
     if (y > col.span_top) {
-        graphics::set_pen_colour(shaded_colour(world, ceiling.shade, col.fog));
+        const std::uint32_t colour = shaded_colour(world, ceiling.shade, col.fog);
+        graphics::set_pen_colour(colour);
         const int first = round_to_row(col.span_top), last = round_to_row(y);
         graphics::draw_line(col.k, first, col.k, last);
-        trace.line(faces, true, first, last);
+        trace.line(faces, true, first, last, colour);
         col.span_top = y;
     }
     y = max_real((floor.level - viewer.eye_level) * col.scale + setup.half_height, col.span_top);
     if (y < col.span_bottom) {
-        graphics::set_pen_colour(shaded_colour(world, floor.shade, col.fog));
+        const std::uint32_t colour = shaded_colour(world, floor.shade, col.fog);
+        graphics::set_pen_colour(colour);
         const int first = round_to_row(y), last = round_to_row(col.span_bottom);
         graphics::draw_line(col.k, first, col.k, last);
-        trace.line(faces, false, first, last);
+        trace.line(faces, false, first, last, colour);
         col.span_bottom = y;
     }
 }
@@ -172,6 +176,7 @@ template <class Sink>
 void render(const World& world, const Viewer& viewer, Sink& trace) {
     trace.start(world, viewer);
     const FrameSetup setup = frame_setup(viewer);
+    trace.projection(setup);
     double dir_x = setup.dir_x, dir_y = setup.dir_y;
     // The last pixel column is never drawn.
     for (int k = 0; k < graphics::max_x(); ++k) {

@@ -17,11 +17,18 @@ namespace voxelcave {
 // The window is 800 pixels wide; the renderer draws columns 0..798.
 constexpr int columns = 799;
 
-// Rows first..last of one drawn line. All zero (nothing drawn) to begin
-// with, so that the trace's tables take no room in the program file.
+// Rows first..last of one drawn line, and its colour. All zero (nothing
+// drawn) to begin with, so that the trace's tables take no room in the
+// program file.
 struct TracedRows {
     std::int16_t first = 0, last = 0;
+    std::uint8_t red = 0, green = 0, blue = 0;  // the pen's colour
     bool drawn = false;
+    // The colour as 0xRRGGBB.
+    std::uint32_t rgb() const {
+        return static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 |
+               blue;
+    }
 };
 
 // A cell a ray walked through. The first is the viewer's own.
@@ -50,6 +57,9 @@ struct Trace {
 
     const World* world = nullptr;  // the world traced; nullptr until a frame is
     Viewer viewer;                 // the viewer that frame was drawn for
+    // The frame's projection: a level L at distance d lands on row
+    // horizon + (L - eye_level) * focal / d.
+    double horizon = 0, focal = 0;
     long frames = 0;
     std::array<TracedColumn, columns> column{};
     graphics::plan::List<TracedCell, max_cells> cells;  // cut: some ray's cells were left out
@@ -61,6 +71,10 @@ struct Trace {
         viewer = v;
         ++frames;
         cells.clear();
+    }
+    void projection(const FrameSetup& setup) {
+        horizon = setup.half_height;
+        focal = setup.focal;
     }
     void ray(int k, double dir_x, double dir_y) {
         current = k < columns ? k : -1;
@@ -80,16 +94,22 @@ struct Trace {
         }
         ++c.cell_count;
     }
-    // A line drawn in the cell the ray is in: its ceiling (or floor) where
-    // the ray leaves it, or its ceiling (or floor) face where it entered.
-    void line(bool face, bool ceiling, int first, int last) {
+    // A line drawn in the cell the ray is in, in the pen's colour (as the
+    // page holds it, r + 256 g + 65536 b): its ceiling (or floor) where the
+    // ray leaves it, or its ceiling (or floor) face where it entered.
+    void line(bool face, bool ceiling, int first, int last, std::uint32_t colour) {
         if (current < 0) return;
         const TracedColumn& c = column[static_cast<std::size_t>(current)];
         if (c.cell_count == 0 || c.cells_cut) return;
         TracedCell& cell = cells[c.first_cell + c.cell_count - 1];
         TracedRows& rows = face ? (ceiling ? cell.ceiling_face : cell.floor_face)
                                 : (ceiling ? cell.ceiling : cell.floor);
-        rows = {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last), true};
+        rows = {.first = static_cast<std::int16_t>(first),
+                .last = static_cast<std::int16_t>(last),
+                .red = static_cast<std::uint8_t>(colour & 0xFFu),
+                .green = static_cast<std::uint8_t>(colour >> 8 & 0xFFu),
+                .blue = static_cast<std::uint8_t>(colour >> 16 & 0xFFu),
+                .drawn = true};
     }
     void end(double dist, bool closed, double span_top, double span_bottom) {
         if (current < 0) return;
@@ -103,6 +123,11 @@ struct Trace {
 
 // The trace the frame loop hands render_view while someone looks.
 Trace& frame_trace();
+
+// How far along column x's ray of the last frame traced its row `row`
+// met the cave (the surface or face that painted it, as the slice draws
+// it), or a negative distance for a row that met nothing.
+double row_meets(int x, int row);
 
 // The plan and the trace as JSON (voxelcave/plan.cpp).
 extern const graphics::plan::Program plan_program;
