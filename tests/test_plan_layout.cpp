@@ -56,6 +56,23 @@ TEST_F(PlanTexts, ATextOverAnotherIsLeftOutNotOverprinted) {
     EXPECT_FALSE(overlap(c->placed()[0].box, c->placed()[1].box));
 }
 
+// A detail line shows with its name or not at all: never a number without
+// what it measures.
+TEST_F(PlanTexts, ADetailShowsOnlyWithItsName) {
+    auto c = fresh_plan();
+    c->heading(100, 100, "a heading in the way", plan::colour::text);
+    c->label(100, 100, "name over the heading", plan::colour::text);
+    c->detail(100, 100 + plan::line_pitch, "its detail, with room", plan::colour::dim_text);
+    c->label(100, 300, "a name with room", plan::colour::text);
+    c->detail(100, 300 + plan::line_pitch, "and its detail", plan::colour::dim_text);
+    c->place_texts();
+    ASSERT_EQ(c->placed_count(), 3);
+    EXPECT_EQ(placed_text(*c, 0), "a heading in the way");
+    EXPECT_EQ(placed_text(*c, 1), "a name with room");
+    EXPECT_EQ(placed_text(*c, 2), "and its detail");
+    EXPECT_EQ(c->left_out(), 2);
+}
+
 TEST_F(PlanTexts, EachTextStaysInsideItsPanel) {
     struct Case {
         int x, horizontal;

@@ -236,6 +236,13 @@ void Canvas::heading(int x, int y, const char* s, Paint paint, int horizontal, i
     ask(Kind::heading, x, y, s, paint, horizontal, vertical);
 }
 
+void Canvas::detail(int x, int y, const char* s, Paint paint, int horizontal, int vertical) {
+    const int before = asked_count_ - 1;
+    ask(Kind::label, x, y, s, paint, horizontal, vertical);
+    if (before >= 0 && asked_count_ == before + 2)
+        asked_[static_cast<std::size_t>(before + 1)].needs = static_cast<std::int16_t>(before);
+}
+
 void Canvas::reserve(const TextBox& box) {
     if (reserved_count_ < static_cast<int>(reserved_.size()))
         reserved_[static_cast<std::size_t>(reserved_count_++)] = box;
@@ -250,13 +257,13 @@ void Canvas::ask(Kind kind, int x, int y, const char* s, Paint paint, int horizo
         return;
     }
     Asked& t = asked_[static_cast<std::size_t>(asked_count_++)];
-    t = {x,
-         y,
-         paint.rgb,
-         static_cast<std::int8_t>(horizontal),
-         static_cast<std::int8_t>(vertical),
-         kind,
-         {}};
+    t = {};
+    t.x = x;
+    t.y = y;
+    t.rgb = paint.rgb;
+    t.horizontal = static_cast<std::int8_t>(horizontal);
+    t.vertical = static_cast<std::int8_t>(vertical);
+    t.kind = kind;
     std::snprintf(t.text.data(), t.text.size(), "%s", s);
 }
 
@@ -283,7 +290,11 @@ bool fit(int low, int high, int first, int last, int& by) {
 
 }  // namespace
 
-void Canvas::place(const Asked& t) {
+void Canvas::place(Asked& t) {
+    if (t.needs >= 0 && !asked_[static_cast<std::size_t>(t.needs)].placed) {
+        ++left_out_;
+        return;
+    }
     TextBox box = text_box(t.x, t.y, t.text.data(), text_height, t.horizontal, t.vertical);
     if (box.x2 < box.x1) return;  // no font: nothing is drawn anywhere
     // A label's box of background reaches past its glyphs; a plain text
@@ -319,6 +330,7 @@ void Canvas::place(const Asked& t) {
     if (t.kind != Kind::text) fill(taken.x1, taken.y1, taken.x2, taken.y2, colour::background);
     render_text_argb(pixels.data(), width, height, width, t.x + dx, t.y + dy, t.text.data(),
                      text_height, t.horizontal, t.vertical, t.rgb);
+    t.placed = true;
     taken_[static_cast<std::size_t>(placed_count_)] = taken;
     placed_[static_cast<std::size_t>(placed_count_++)] = {box, t.text};
 }
@@ -328,7 +340,7 @@ void Canvas::place_texts() {
     left_out_ = 0;
     for (const Kind kind : {Kind::heading, Kind::label, Kind::text}) {
         for (int k = 0; k < asked_count_; ++k) {
-            const Asked& t = asked_[static_cast<std::size_t>(k)];
+            Asked& t = asked_[static_cast<std::size_t>(k)];
             if (t.kind == kind) place(t);
         }
     }
@@ -558,8 +570,8 @@ void column_view(Canvas& canvas, const char* title, const ColumnRuns& runs) {
         }
         canvas.label(panel.label_right - 10, middle - line_pitch / 2, r.what.data(), Role::text, 2,
                      2);
-        canvas.label(panel.label_right - 10, middle + line_pitch / 2, r.detail.data(),
-                     Role::dim_text, 2, 2);
+        canvas.detail(panel.label_right - 10, middle + line_pitch / 2, r.detail.data(),
+                      Role::dim_text, 2, 2);
     }
 }
 

@@ -223,6 +223,9 @@ struct Canvas {
     void label(int x, int y, const char* s, Paint paint, int horizontal = 0, int vertical = 0);
     // A label placed before every other text: a caption, a panel's title.
     void heading(int x, int y, const char* s, Paint paint, int horizontal = 0, int vertical = 0);
+    // A label that shows only where the text asked just before it shows: a
+    // second line of detail under a name, never without it.
+    void detail(int x, int y, const char* s, Paint paint, int horizontal = 0, int vertical = 0);
     // Keeps texts placed later out of box (a legend's, say).
     void reserve(const TextBox& box);
 
@@ -252,10 +255,12 @@ struct Canvas {
         std::uint32_t rgb = 0;
         std::int8_t horizontal = 0, vertical = 0;
         Kind kind = Kind::text;
+        std::int16_t needs = -1;  // the text that must be placed for this one to be
+        bool placed = false;
         std::array<char, 96> text{};
     };
     void ask(Kind kind, int x, int y, const char* s, Paint paint, int horizontal, int vertical);
-    void place(const Asked& t);
+    void place(Asked& t);
     void use(Paint paint, Mark mark = Mark::none, int radius = 0);
     void fill(int x1, int y1, int x2, int y2, std::uint32_t rgb);
 
