@@ -45,12 +45,25 @@ struct Moment {
     const char* script;  // nullptr: docs/PROGRAM.script
 };
 
+// Beside the gallery runs, moments of each program's own. sectorcast:
+// turned about in the central room, four sectors deep up the west stairs;
+// up the east stairs looking back down over the floors it climbed (no
+// risers, floors under others' clips); on a ledge looking back over the room
+// past the next ledge; and face to a wall that fills every column.
 const Moment moments[] = {
-    {"blockcast", "the gallery run", nullptr},  {"vectorcast", "the gallery run", nullptr},
-    {"sectorcast", "the gallery run", nullptr}, {"bspcast", "the gallery run", nullptr},
-    {"objectcast", "the gallery run", nullptr}, {"polycast", "the gallery run", nullptr},
-    {"voxelgrid", "the gallery run", nullptr},  {"voxelmouse", "the gallery run", nullptr},
+    {"blockcast", "the gallery run", nullptr},
+    {"vectorcast", "the gallery run", nullptr},
+    {"sectorcast", "the gallery run", nullptr},
+    {"bspcast", "the gallery run", nullptr},
+    {"objectcast", "the gallery run", nullptr},
+    {"polycast", "the gallery run", nullptr},
+    {"voxelgrid", "the gallery run", nullptr},
+    {"voxelmouse", "the gallery run", nullptr},
     {"voxelcave", "the gallery run", nullptr},
+    {"sectorcast", "turned about in the room", "43 Left\n"},
+    {"sectorcast", "looking down the stairs", "20 Up\n8 Right\n60 Up\n43 Left\n"},
+    {"sectorcast", "from a ledge over the room", "25 Right\n30 Up\n43 Left\n"},
+    {"sectorcast", "against a wall", "80 Up\n"},
 };
 
 // How GoogleTest names a moment in its output.
