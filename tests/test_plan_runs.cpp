@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -64,6 +65,10 @@ const Moment moments[] = {
     {"sectorcast", "looking down the stairs", "20 Up\n8 Right\n60 Up\n43 Left\n"},
     {"sectorcast", "from a ledge over the room", "25 Right\n30 Up\n43 Left\n"},
     {"sectorcast", "against a wall", "80 Up\n"},
+    {"objectcast", "standing, wide columns", "40\n3 C\n"},
+    {"objectcast", "looking up, turned", "40\n6 Q\n9 Right\n"},
+    {"objectcast", "a short ray into the sky", "40\n2 L\n6 Q\n"},
+    {"objectcast", "walked to a wall", "40\n120 Up\n"},
 };
 
 // How GoogleTest names a moment in its output.
@@ -138,7 +143,9 @@ TEST_P(Runs, CoverTheColumnOnceAndAgreeWithThePicture) {
                         break;
                     }
                 }
-            } else {
+            } else if (std::strncmp(r.what.data(), "under the view", 14) != 0) {
+                // Not flat, so at a distance; only what a program writes
+                // under its view (a help line) is neither.
                 EXPECT_GE(r.distance, 0) << "run " << k << " " << describe(r);
             }
             next = r.last + 1;
