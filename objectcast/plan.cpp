@@ -198,10 +198,12 @@ bool runs(int x, graphics::plan::ColumnRuns& out) {
             // Never painted this frame: the page as cleared, and under the view
             // the help line written on it.
             if (first > 2 * view_rows) {
-                out.add(first, last, graphics::plan::palette_rgb(0)).says("under the view: the help line");
+                out.add(first, last, graphics::plan::palette_rgb(0))
+                    .says("under the view: the help line");
                 out.runs[static_cast<std::size_t>(out.count - 1)].flat = false;
             } else {
-                out.add(first, last, graphics::plan::palette_rgb(0)).says("a seam of the cleared page");
+                out.add(first, last, graphics::plan::palette_rgb(0))
+                    .says("a seam of the cleared page");
             }
         } else if (b.sample != nullptr) {
             const TracedSample& s = *b.sample;
