@@ -3,6 +3,7 @@
 // painted marked; the probe's column from the side, which sample painted
 // which rows, with the distance.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -31,6 +32,14 @@ constexpr double unit = cell_units;  // position units to a cell
 std::uint32_t rgb(std::int32_t c) {
     const Rgb6& p = ramp_palette[static_cast<std::size_t>(std::clamp(c, 0, 255))];
     return static_cast<std::uint32_t>((4 * p.red) << 16 | (4 * p.green) << 8 | 4 * p.blue);
+}
+
+// Ramp colour c as the picture shows it: the window's palette entry nearest
+// to it, as the renderer chose.
+std::uint32_t shown_rgb(std::int32_t c) {
+    const Rgb6& p = ramp_palette[static_cast<std::size_t>(std::clamp(c, 0, 255))];
+    return graphics::plan::palette_rgb(
+        static_cast<std::uint8_t>(graphics::rgb_colour(4 * p.red, 4 * p.green, 4 * p.blue)));
 }
 
 Point at(const View& view, std::int32_t x, std::int32_t y) {
@@ -105,48 +114,132 @@ void draw_probe_ray(Canvas& canvas, const View& view, const Trace& trace, const 
     canvas.mark(at(view, last.x, last.y), graphics::plan::Role::probe);
 }
 
-// The probe's column from the side: its 200 rows as painted, and which
-// sample (or the backdrop, or the sky) painted each stretch.
-void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
-    const TracedRay& r = trace.rays[ray_of(trace, x)];
-    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, 240);
-    const int size = panel.height;
-    const int strip_left = panel.strip_left, strip_right = panel.strip_right;
-    // Block row y is the picture's pixel rows 2y..2y + 2, of its 480.
-    const auto row_y = [&](int row) { return row * size / 240; };
-    const auto stretch = [&](int y1, int y2, std::uint32_t c) {
-        if (y2 < y1) std::swap(y1, y2);
-        y1 = std::max(y1, 0);
-        y2 = std::min(y2, view_rows - 1);
-        if (y1 <= y2) canvas.fill_rect(strip_left, row_y(y1), strip_right, row_y(y2 + 1) - 1, c);
-        return y1 <= y2 ? (row_y(y1) + row_y(y2 + 1)) / 2 : -1;
+// The window's rows: the view's 200 rows of blocks cover rows 0..400 (402
+// under a wide box's end blocks); the help line is written below.
+constexpr int window_rows = 480;
+
+// A box a ray painted, as draw_box paints it: blocks of columns c1..c2 and
+// rows r1..r2 (cut to the view, or the end blocks of a wide box, uncut),
+// each block 3 x 3 pixels two apart; and what it was.
+struct Box {
+    std::int32_t c1 = 0, c2 = -1, r1 = 0, r2 = -1;
+    std::int32_t colour = 0;
+    const TracedRay* ray = nullptr;
+    const TracedSample* sample = nullptr;  // nullptr: the sky or the backdrop
+    bool sky = false;
+};
+
+// The boxes of draw_box(x1, y1, x2, y2, c) in the order painted.
+template <typename Put>
+void boxes_of(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Box box,
+              Put put) {
+    const auto span = [&](std::int32_t c1, std::int32_t c2, std::int32_t r1, std::int32_t r2) {
+        box.c1 = c1, box.c2 = c2, box.r1 = r1, box.r2 = r2;
+        put(box);
     };
-    stretch(r.sky_y1, r.sky_y2, rgb(sky_colour));
-    stretch(r.back_y1, r.back_y2, rgb(r.wall_colour));
-    char line[64];
-    const int label_x = panel.label_right;
-    int painted = 0;
-    int last_label = -1000;  // the labels keep clear of each other
+    std::int32_t low = std::min(y1, y2), high = std::max(y1, y2);
+    const std::int32_t first = std::max(low, 0), last = std::min(high, view_rows - 1);
+    if (x1 == x2) {
+        if (first <= last) span(x1, x1, first, last);
+        return;
+    }
+    if (x2 < x1) std::swap(x1, x2);
+    if (first <= last) span(std::max(x1, 0), std::min(x2, view_columns - 1), first, last);
+    span(x1, x2, y1, y1);  // the end blocks, uncut
+    span(x1, x2, y2, y2);
+}
+
+// Every box of ray r in the order painted: each painting sample's, then the
+// sky and the backdrop.
+template <typename Put>
+void ray_boxes(const Trace& trace, const TracedRay& r, Put put) {
     for (int k = 0; k < r.count; ++k) {
         const TracedSample& s = sample(trace, r, k);
-        if (!s.painted) continue;
-        ++painted;
-        const int mid = stretch(s.y1, s.y2, rgb(s.colour));
-        if (mid < 0 || std::abs(std::max(s.y1, s.y2) - std::min(s.y1, s.y2)) * size / 240 <
-                           graphics::plan::text_height) {
-            continue;
-        }
-        if (std::abs(mid - last_label) < graphics::plan::line_pitch) continue;
-        std::snprintf(line, sizeof line, "step %d, %.2f cells", s.step, distance(trace, s));
-        canvas.text(label_x, mid, line, colour::text, 2, 2);
-        last_label = mid;
+        if (s.painted)
+            boxes_of(r.column, s.y1, r.right, s.y2, {.colour = s.colour, .ray = &r, .sample = &s},
+                     put);
     }
-    const int step = graphics::plan::line_pitch;
-    std::snprintf(line, sizeof line, "column %d, ray %d", x, ray_of(trace, x));
-    canvas.heading(label_x, 4, line, colour::probe, 2, 0);
-    std::snprintf(line, sizeof line, "%d samples, %d painted", r.count, painted);
-    canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
-    canvas.text(label_x, 4 + 2 * step, close_text(r.close), colour::dim_text, 2, 0);
+    if (!r.sky_box) return;
+    boxes_of(r.column, r.sky_y1, r.right, r.sky_y2, {.colour = sky_colour, .ray = &r, .sky = true},
+             put);
+    if (r.back_box)
+        boxes_of(r.column, r.back_y1, r.right, r.back_y2, {.colour = r.wall_colour, .ray = &r},
+                 put);
+}
+
+// A column's runs: the window's column 2x, where block column x begins, shows
+// the last box painted over each of its pixels: the blocks of column x, and
+// of column x - 1 (the ray before, where x begins a ray) which reach over it,
+// each block reaching into the next block row's first pixel row too.
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced || trace.rays.count == 0) return false;
+    const int r = ray_of(trace, x);
+    if (trace.rays[r].cut) return false;
+    const int px = 2 * x;
+    std::array<Box, window_rows> shown{};  // the box each row shows; c2 < c1: none
+    const auto put = [&](const Box& b) {
+        if (px < 2 * b.c1 || px > 2 * b.c2 + 2) return;
+        for (int row = std::max(2 * b.r1, 0); row <= std::min(2 * b.r2 + 2, window_rows - 1); ++row)
+            shown[static_cast<std::size_t>(row)] = b;
+    };
+    if (x > 0 && ray_of(trace, x - 1) != r) ray_boxes(trace, trace.rays[r - 1], put);
+    ray_boxes(trace, trace.rays[r], put);
+    out.clear(px, window_rows);
+    const auto same = [](const Box& a, const Box& b) {
+        return a.ray == b.ray && a.sample == b.sample && a.sky == b.sky && a.colour == b.colour &&
+               (a.c2 < a.c1) == (b.c2 < b.c1);
+    };
+    for (int first = 0; first < window_rows;) {
+        const Box& b = shown[static_cast<std::size_t>(first)];
+        int last = first;
+        while (last + 1 < window_rows && same(shown[static_cast<std::size_t>(last + 1)], b)) ++last;
+        if (b.c2 < b.c1) {
+            // Never painted this frame: the page as cleared, and under the view
+            // the help line written on it.
+            if (first > 2 * view_rows) {
+                out.add(first, last, graphics::plan::palette_rgb(0))
+                    .says("under the view: the help line");
+                out.runs[static_cast<std::size_t>(out.count - 1)].flat = false;
+            } else {
+                out.add(first, last, graphics::plan::palette_rgb(0))
+                    .says("a seam of the cleared page");
+            }
+        } else if (b.sample != nullptr) {
+            const TracedSample& s = *b.sample;
+            graphics::plan::Run& run = out.add(first, last, shown_rgb(b.colour));
+            run.distance = distance(trace, s);
+            run.says("cell %d,%d, height %d", s.x / cell_units, s.y / cell_units, s.height)
+                .details("step %d, %.2f cells%s", s.step, run.distance,
+                         b.ray != &trace.rays[r] ? ", ray to the left" : "");
+        } else if (b.sky) {
+            out.add(first, last, shown_rgb(b.colour)).says("sky");
+        } else {
+            const TracedRay& ray = *b.ray;
+            graphics::plan::Run& run = out.add(first, last, shown_rgb(b.colour));
+            run.says("%s", ray.close == Close::wall  ? "the wall's backdrop"
+                           : ray.close == Close::top ? "backdrop, painted to the top"
+                                                     : "sky");
+            if (ray.count > 0) {
+                const TracedSample& end = sample(trace, ray, ray.count - 1);
+                run.distance = distance(trace, end);
+                run.details("cell %d,%d, step %d", end.x / cell_units, end.y / cell_units,
+                            end.step);
+            }
+        }
+        first = last + 1;
+    }
+    return true;
+}
+
+// The probe's column from the side: its rows as painted, and which sample
+// (or the backdrop, or the sky) painted each run.
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    const TracedRay& r = trace.rays[ray_of(trace, x)];
+    char title[96];
+    std::snprintf(title, sizeof title, "column %d, %d samples, %s", x, r.count,
+                  close_text(r.close));
+    graphics::plan::column_view(canvas, title, graphics::plan::probe_runs());
 }
 
 void draw(Canvas& canvas, const Settings& settings) {
@@ -282,6 +375,7 @@ bool ray(int x, double& dx, double& dy) {
 }  // namespace
 
 const graphics::plan::Program plan_program = {
-    view_columns, draw, write_trace, graphics::plan::keep<Trace, frame_trace, copy_trace>, ray};
+    view_columns, draw, write_trace, graphics::plan::keep<Trace, frame_trace, copy_trace>,
+    ray,          runs};
 
 }  // namespace objectcast

@@ -40,6 +40,9 @@ struct TracedRay {
     std::int32_t wall_colour = 0;           // the backdrop's colour (shaded wall, ramp top or sky)
     std::int32_t sky_y1 = -1, sky_y2 = -1;  // rows of sky (-1, -1: none)
     std::int32_t back_y1 = -1, back_y2 = -1;  // rows of the backdrop (-1, -1: none)
+    // Which boxes closed the column: the sky over the backdrop, or the sky alone
+    // (rows sky_y1..sky_y2), or neither (painted to the top).
+    bool sky_box = false, back_box = false;
 };
 
 struct Trace {
@@ -97,6 +100,8 @@ struct Trace {
         r.back_y1 = back_y1;
         r.back_y2 = back_y2;
         r.wall_colour = c;
+        r.sky_box = true;
+        r.back_box = sky_y1 == -1;  // the sky alone starts on row 0
     }
 };
 

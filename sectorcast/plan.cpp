@@ -2,6 +2,7 @@
 // walls bright and portals dim, each ray drawn to the wall that closed it
 // with the portals it crossed marked; the probe's sectors listed in order.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -71,6 +72,143 @@ void draw_ray(Canvas& canvas, const View& view, const Trace& trace, int x,
     }
 }
 
+// The window's rows: the view's 200 rows of big pixels cover pixel rows
+// 0..400, and the rows below stay as the page was cleared.
+constexpr int window_rows = 480;
+constexpr int horizon_row = 100;  // the view's row level with the eye
+
+// What painted rows of a column, in the order painted: a span of big rows
+// (draw_span's, cut to the view) in one colour, and where it came from.
+struct Paint {
+    enum Kind : std::uint8_t { floor, riser, ceiling, wall, touching } kind = floor;
+    std::int32_t top = 0, bottom = -1;  // big rows, both included
+    std::int32_t colour = 0;
+    const TracedVisit* visit = nullptr;  // the sector it was painted in
+};
+
+// The spans a column painted, bottom up as the renderer painted them, from
+// its trace: each sector's floor and the riser at its portal under the clip,
+// then the ceiling and the closing wall above it. Answers how many.
+int paints_of(const Trace& trace, const TracedColumn& c, std::array<Paint, 64>& out) {
+    int count = 0;
+    const auto add = [&](Paint::Kind kind, std::int32_t top, std::int32_t bottom,
+                         std::int32_t colour, const TracedVisit* visit) {
+        top = std::max(top, 0);
+        bottom = std::min(bottom, rows - 1);
+        if (top <= bottom && count < static_cast<int>(out.size()))
+            out[static_cast<std::size_t>(count++)] = {kind, top, bottom, colour, visit};
+    };
+    // A strip whose top edge lies rows_down below the horizon paints only
+    // when that edge is not below the clip, down to the clip.
+    const auto under_clip = [&](Paint::Kind kind, std::int32_t rows_down, std::int32_t clip,
+                                std::int32_t colour, const TracedVisit* visit) {
+        if (rows_down <= clip)
+            add(kind, rows_down + horizon_row, clip + horizon_row, colour, visit);
+    };
+    const TracedVisit* last = nullptr;
+    for (int k = 0; k < c.visit_count; ++k) {
+        const TracedVisit& v = trace.visits[c.first_visit + k];
+        last = &v;
+        if (v.floor)
+            under_clip(Paint::floor, v.floor_rows_down, v.clip, floor_colour(v.sector), &v);
+        if (v.riser)
+            under_clip(Paint::riser, v.riser_rows_down, v.riser_clip, riser_colour(v.next), &v);
+    }
+    const std::int32_t clip_row = c.closing_clip + horizon_row;
+    const std::int32_t grey = wall_grey(c.wall_slope);
+    if (c.closing == Closing::touching) {
+        add(Paint::touching, 0, clip_row, grey, last);
+    } else if (c.closing == Closing::ceiling) {
+        const std::int32_t wall_top = horizon_row - c.ceiling_rows_up;
+        if (wall_top <= clip_row) {
+            add(Paint::ceiling, 0, wall_top, ceiling_colour, last);
+            add(Paint::wall, wall_top, clip_row, grey, last);  // over the ceiling's last row
+        } else {
+            add(Paint::ceiling, 0, clip_row, ceiling_colour, last);
+        }
+    }
+    return count;
+}
+
+// A column's runs: its big pixels are 3 x 3 pixels two apart, so each
+// overlaps the next row's and the next column's; the later paint shows. The
+// column's first pixel column is its own (the column to its left painted
+// before it), and of a row's three pixel rows the first is shared with the
+// big row above: the renderer paints a span downward and the spans upward,
+// so whichever of the two was painted later shows there.
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) return false;
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    if (c.visits_cut) return false;
+    std::array<Paint, 64> paints;
+    const int count = paints_of(trace, c, paints);
+    // When each big row was painted last: the paint's place in the order,
+    // then the row within its span.
+    std::array<int, rows> when;
+    when.fill(-1);
+    for (int k = 0; k < count; ++k) {
+        const Paint& p = paints[static_cast<std::size_t>(k)];
+        for (int y = p.top; y <= p.bottom; ++y) when[static_cast<std::size_t>(y)] = k * rows + y;
+    }
+    const auto paint_at = [&](int row) {  // the paint that shows on pixel row `row`, or -1
+        int latest = row / 2 < rows ? when[static_cast<std::size_t>(row / 2)] : -1;
+        if (row % 2 == 0 && row >= 2 && row / 2 - 1 < rows)
+            latest = std::max(latest, when[static_cast<std::size_t>(row / 2 - 1)]);
+        return latest < 0 ? -1 : latest / rows;
+    };
+    out.clear(2 * x, window_rows);
+    const Viewer& viewer = trace.viewer;
+    for (int first = 0; first < window_rows;) {
+        const int k = paint_at(first);
+        int last = first;
+        while (last + 1 < window_rows && paint_at(last + 1) == k) ++last;
+        if (k < 0) {
+            out.add(first, last, graphics::plan::palette_rgb(0))
+                .says("below the view, never painted");
+            first = last + 1;
+            continue;
+        }
+        const Paint& p = paints[static_cast<std::size_t>(k)];
+        const TracedVisit& v = *p.visit;
+        const std::uint32_t rgb = graphics::plan::palette_rgb(static_cast<std::uint8_t>(p.colour));
+        graphics::plan::Run& r = out.add(first, last, rgb);
+        r.distance = v.dist;
+        switch (p.kind) {
+            case Paint::floor:
+                r.says("sector %d floor, height %d", v.sector,
+                       trace.world->sectors[static_cast<std::size_t>(v.sector)].floor_height);
+                if (v.next != 0) {
+                    r.details("to the portal to %d at %.1f", v.next, v.dist);
+                } else {
+                    r.details("to its far wall at %.1f", v.dist);
+                }
+                break;
+            case Paint::riser:
+                r.says("riser of sector %d, wall %d of %d", v.next, v.wall, v.sector);
+                r.details("portal at %.1f", v.dist);
+                break;
+            case Paint::ceiling:
+                r.says("ceiling, %.0f above the eye",
+                       double(trace.world->ceiling_height) + eye_above_floor - viewer.eye_floor);
+                r.details("down to the wall at %.1f", v.dist);
+                break;
+            case Paint::wall:
+            case Paint::touching:
+                if (v.wall < 0) {
+                    r.says("far side of sector %d, no wall met", v.sector);
+                } else {
+                    r.says("wall %d of sector %d", v.wall, v.sector);
+                }
+                r.details("grey %d, at %.*f%s", p.colour, v.dist < 0.1 ? 6 : 1, v.dist,
+                          p.kind == Paint::touching ? ", too near for rows" : "");
+                break;
+        }
+        first = last + 1;
+    }
+    return true;
+}
+
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.world == nullptr) {
@@ -112,34 +250,10 @@ void draw(Canvas& canvas, const Settings& settings) {
     if (trace.visits.cut) graphics::plan::cut_short(canvas, "visits");
     if (settings.probe < 0) return;
 
-    // The probe's column from the side: the floor each sector painted, and
-    // the wall (or nothing) that closed the ray.
-    const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
-    constexpr int most = 8;
-    graphics::plan::Stretch stretches[most];
-    char labels[most][40];
-    char details[most][40];
-    int count = 0;
-    for (int k = c.visit_count - 1; k >= 0 && count < most; --k) {
-        const TracedVisit& visit = trace.visits[c.first_visit + k];
-        const int first = visit.floor_rows_down + 100, last = visit.clip + 100;
-        std::snprintf(labels[count], sizeof labels[count], "sector %d floor", visit.sector);
-        if (visit.next != 0) {
-            std::snprintf(details[count], sizeof details[count], "portal to %d at %.0f", visit.next,
-                          visit.dist);
-        } else {
-            std::snprintf(details[count], sizeof details[count], "closed at %.0f", visit.dist);
-        }
-        stretches[count] = {first, std::min(last, rows - 1),
-                            0x203040u + 0x101010u * static_cast<std::uint32_t>(visit.sector % 8),
-                            labels[count], details[count]};
-        ++count;
-    }
-    std::sort(stretches, stretches + count,
-              [](const auto& a, const auto& b) { return a.first_row < b.first_row; });
-    char title[32];
-    std::snprintf(title, sizeof title, "column %d", settings.probe);
-    graphics::plan::side_view(canvas, rows, title, stretches, count);
+    char title[64];
+    std::snprintf(title, sizeof title, "column %d, %d sectors crossed", settings.probe,
+                  trace.column[static_cast<std::size_t>(settings.probe)].visit_count);
+    graphics::plan::column_view(canvas, title, graphics::plan::probe_runs());
 }
 
 void write_trace(std::string& out) {
@@ -169,10 +283,21 @@ void write_trace(std::string& out) {
                 .integer("next", visit.next)
                 .real("distance", visit.dist)
                 .integer("floor_rows_down", visit.floor_rows_down)
-                .integer("clip", visit.clip)
-                .close();
+                .integer("clip", visit.clip);
+            if (visit.riser) {
+                json.integer("riser_rows_down", visit.riser_rows_down)
+                    .integer("riser_clip", visit.riser_clip);
+            }
+            json.close();
         }
-        json.close().close();
+        json.close();
+        if (c.closing != Closing::none) {
+            json.text("closing", c.closing == Closing::ceiling ? "ceiling" : "touching")
+                .integer("ceiling_rows_up", c.ceiling_rows_up)
+                .integer("closing_clip", c.closing_clip)
+                .integer("wall_grey", wall_grey(c.wall_slope));
+        }
+        json.close();
     }
     json.end();
 }
@@ -199,7 +324,11 @@ bool ray(int x, double& dx, double& dy) {
 }  // namespace
 
 const graphics::plan::Program plan_program = {
-    columns, draw, write_trace,
-    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>, ray};
+    columns,
+    draw,
+    write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>,
+    ray,
+    runs};
 
 }  // namespace sectorcast

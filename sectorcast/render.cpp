@@ -21,22 +21,7 @@ using common::sign_of;
 constexpr std::int32_t horizon = 100;       // screen row of the eye's level
 constexpr std::int32_t clip_start = 20000;  // rows below the horizon: nothing painted yet
 constexpr double far_distance = 2000;       // a sector's nearest wall is sought below this
-constexpr std::int32_t ceiling_colour = 75;
 constexpr int no_wall = -1;
-
-std::int32_t floor_colour(std::int32_t s) {
-    return 16 * s + 6;
-}
-std::int32_t riser_colour(std::int32_t n) {
-    return 16 * n + 4;
-}
-
-// One of the greys 23..26 by the wall's slope. The slope of a wall between
-// 32-bit endpoints is below 2^32 in size, so ten times it rounds into 64 bits.
-std::int32_t wall_grey(double slope) {
-    const auto rounded = static_cast<std::int64_t>(std::nearbyint(10 * slope));
-    return static_cast<std::int32_t>(std::abs((rounded / 8) % 4)) + 23;
-}
 
 // trunc(height / distance): how many rows below the horizon (negative: above)
 // a height difference lies at that distance. Nothing when the row, or the
@@ -134,7 +119,9 @@ void paint_under_clip(std::int32_t x, std::int32_t rows_down, std::int32_t colou
 
 // What is left above the clip when a distance is too small to give a row:
 // the viewer is all but touching the wall, which fills the rest of the column.
-void paint_rest_as_wall(std::int32_t x, std::int32_t clip, double slope) {
+template <class Sink>
+void paint_rest_as_wall(std::int32_t x, std::int32_t clip, double slope, Sink& trace) {
+    trace.close(Closing::touching, 0, clip, slope);
     draw_span(x, 0, clip + horizon, wall_grey(slope));
 }
 
@@ -144,7 +131,9 @@ struct NoTrace {
     void ray(int, std::int32_t) {}
     void visit(std::int32_t, std::int32_t, double) {}
     void floor(std::int32_t, std::int32_t) {}
+    void riser(std::int32_t, std::int32_t) {}
     void portal(std::int32_t) {}
+    void close(Closing, std::int32_t, std::int32_t, double) {}
 };
 
 template <class Sink>
@@ -168,7 +157,7 @@ void paint_column(std::int32_t x, const World& world, const Viewer& viewer, cons
         trace.visit(s, nearest.wall, nearest.best);
         const auto f = rows_from_horizon(eye - sector.floor_height, nearest.best);
         if (!f) {
-            paint_rest_as_wall(x, clip, nearest.slope);
+            paint_rest_as_wall(x, clip, nearest.slope, trace);
             return;
         }
         trace.floor(*f, clip);
@@ -179,9 +168,10 @@ void paint_column(std::int32_t x, const World& world, const Viewer& viewer, cons
         if (n != 0 && crossed < sector_count) {
             const auto riser = rows_from_horizon(eye - world.sectors[n].floor_height, nearest.best);
             if (!riser) {
-                paint_rest_as_wall(x, clip, nearest.slope);
+                paint_rest_as_wall(x, clip, nearest.slope, trace);
                 return;
             }
+            trace.riser(*riser, clip);
             paint_under_clip(x, *riser, riser_colour(n), clip);
             trace.portal(n);
             s = n;
@@ -191,7 +181,7 @@ void paint_column(std::int32_t x, const World& world, const Viewer& viewer, cons
 
         const auto cz = rows_from_horizon(ceiling_above_eye(world, viewer), nearest.best);
         if (!cz) {
-            paint_rest_as_wall(x, clip, nearest.slope);
+            paint_rest_as_wall(x, clip, nearest.slope, trace);
             return;
         }
         if (horizon - *cz <= clip + horizon) {
@@ -201,6 +191,7 @@ void paint_column(std::int32_t x, const World& world, const Viewer& viewer, cons
         } else {
             draw_span(x, 0, clip + horizon, ceiling_colour);  // the wall is hidden below the clip
         }
+        trace.close(Closing::ceiling, *cz, clip, nearest.slope);
         return;
     }
 }

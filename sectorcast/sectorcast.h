@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <numbers>
 
 #include "graphics/window.h"
@@ -22,6 +24,23 @@ constexpr std::int32_t eye_above_floor = 1023;  // map height units
 // One wall: the endpoints (x1, y1) and (x2, y2) in map units, stored in the
 // order x1, x2, y1, y2; next_sector is 0 for a solid wall, otherwise the
 // sector behind this portal.
+// The palette's colours of the picture (their low 8 bits are painted): a
+// sector's floor, the riser of a sector's floor seen across a portal, the
+// ceiling, and the grey of a solid wall.
+constexpr std::int32_t ceiling_colour = 75;
+constexpr std::int32_t floor_colour(std::int32_t s) {
+    return 16 * s + 6;
+}
+constexpr std::int32_t riser_colour(std::int32_t n) {
+    return 16 * n + 4;
+}
+// One of the greys 23..26 by the wall's slope. The slope of a wall between
+// 32-bit endpoints is below 2^32 in size, so ten times it rounds into 64 bits.
+inline std::int32_t wall_grey(double slope) {
+    const auto rounded = static_cast<std::int64_t>(std::nearbyint(10 * slope));
+    return static_cast<std::int32_t>(std::abs((rounded / 8) % 4)) + 23;
+}
+
 struct Wall {
     std::int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     std::int32_t next_sector = 0;

@@ -1,6 +1,7 @@
 // What render_view did in the last frame it traced: for each column, the
-// sectors its ray crossed, the wall or portal where it left each, and the
-// floor rows each painted. Recorded where the renderer computes each value,
+// sectors its ray crossed, the wall or portal where it left each, the floor
+// and riser rows each painted, and how the ceiling and the closing wall
+// filled the rest. Recorded where the renderer computes each value,
 // for the plan (sectorcast/plan.cpp) and castrun --trace.
 #pragma once
 
@@ -20,12 +21,27 @@ struct TracedVisit {
     double dist = 0;                   // of that wall along the heading (2000 when none met)
     std::int32_t floor_rows_down = 0;  // its floor's top edge, rows below the horizon
     std::int32_t clip = 0;             // the clip when it was painted (rows below the horizon)
+    bool floor = false;                // the two above were traced (a row was found)
+    bool riser = false;                // the riser of `next`'s floor was traced (at a portal):
+    std::int32_t riser_rows_down = 0;  //   its top edge, rows below the horizon,
+    std::int32_t riser_clip = 0;       //   and the clip then (it paints when top <= clip)
+};
+
+// How a column's top was filled once the walk ended.
+enum class Closing : std::uint8_t {
+    none,     // not traced
+    ceiling,  // the ceiling down to the wall, the wall down to the clip
+    touching  // a distance too small for a row: all above the clip is wall
 };
 
 struct TracedColumn {
     std::int32_t angle = 0;  // the ray's angle, units of 1280 a turn
     std::int32_t first_visit = 0, visit_count = 0;
     bool visits_cut = false;  // the frame's list of visits was full before it ended
+    Closing closing = Closing::none;
+    std::int32_t ceiling_rows_up = 0;  // the ceiling's lowest edge, rows above the horizon
+    std::int32_t closing_clip = 0;     // the clip when the column's top was filled
+    double wall_slope = 0;             // the slope that chose the closing wall's grey
 };
 
 struct Trace {
@@ -67,7 +83,22 @@ struct Trace {
         if (TracedVisit* v = last()) {
             v->floor_rows_down = rows_down;
             v->clip = clip;
+            v->floor = true;
         }
+    }
+    void riser(std::int32_t rows_down, std::int32_t clip) {
+        if (TracedVisit* v = last()) {
+            v->riser_rows_down = rows_down;
+            v->riser_clip = clip;
+            v->riser = true;
+        }
+    }
+    void close(Closing how, std::int32_t ceiling_rows_up, std::int32_t clip, double slope) {
+        TracedColumn& c = column[static_cast<std::size_t>(current)];
+        c.closing = how;
+        c.ceiling_rows_up = ceiling_rows_up;
+        c.closing_clip = clip;
+        c.wall_slope = slope;
     }
     void portal(std::int32_t next) {
         if (TracedVisit* v = last()) v->next = next;

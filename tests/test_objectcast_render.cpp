@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -348,6 +351,52 @@ TEST_F(Render, HorizonAtItsLimits) {
     sky = 0;
     for (int x = 1; x < 640; x += 2) sky += sky_pixels(down, x, 1, 400);
     EXPECT_EQ(sky, 0);
+}
+
+// The runs the plan names lie where the projection puts the samples that
+// painted them, at the distance each carries: every step advances 409/4096
+// of a cell along the heading, so a run d cells away was painted at step
+// n = d * 4096 / 409 + 1 (the first step is step 2), and the surface of
+// height h it stands on ends (1024 - (10 h + eye)) / (n + 1) rows under the
+// horizon (its far edge, the next step's near one), the box painting from
+// the row after it. Block row y covers the window's rows 2y..2y + 2, so the
+// run begins on row 2y + 1 when the box above it shares row 2y, or on 2y.
+TEST_F(Render, RunsLieWhereTheirDistanceProjects) {
+    struct Case {
+        std::int32_t eye_level, horizon, column_step;
+    };
+    for (const Case c : {Case{-4500, 100, 1}, Case{-3000, 160, 1}, Case{-6000, 40, 3}}) {
+        SCOPED_TRACE(testing::Message() << "eye " << c.eye_level << " horizon " << c.horizon
+                                        << " step " << c.column_step);
+        viewer.eye_level = c.eye_level;
+        viewer.horizon = c.horizon;
+        viewer.column_step = c.column_step;
+        render_view(*world, viewer, &frame_trace());
+        int checked = 0;
+        auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+        for (int x = 0; x < view_columns; ++x) {
+            ASSERT_TRUE(plan_program.runs(x, *runs));
+            for (int k = 0; k < runs->count; ++k) {
+                const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(k)];
+                int a = 0, b = 0, h = 0;
+                if (std::sscanf(r.what.data(), "cell %d,%d, height %d", &a, &b, &h) != 3) continue;
+                if (std::strstr(r.detail.data(), "to the left") != nullptr) continue;
+                SCOPED_TRACE(testing::Message() << "column " << x << " run " << k << " \""
+                                                << r.what.data() << "\" at " << r.distance);
+                const auto n = static_cast<std::int32_t>(std::lround(r.distance * 4096 / 409)) + 1;
+                const std::int32_t top =
+                    viewer.horizon + (1024 - (10 * h + viewer.eye_level)) / (n + 1) + 1;
+                if (top <= 0) {
+                    EXPECT_EQ(r.first, 0);
+                } else {
+                    EXPECT_TRUE(r.first == 2 * top || r.first == 2 * top + 1)
+                        << "rows " << r.first << "-" << r.last << ", top block row " << top;
+                }
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 100);
+    }
 }
 
 }  // namespace

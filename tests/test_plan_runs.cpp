@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,6 +46,11 @@ struct Moment {
     const char* script;  // nullptr: docs/PROGRAM.script
 };
 
+// Beside the gallery runs, moments of each program's own. sectorcast:
+// turned about in the central room, four sectors deep up the west stairs;
+// up the east stairs looking back down over the floors it climbed (no
+// risers, floors under others' clips); on a ledge looking back over the room
+// past the next ledge; and face to a wall that fills every column.
 const Moment moments[] = {
     {"blockcast", "the gallery run", nullptr},
     {"vectorcast", "the gallery run", nullptr},
@@ -62,6 +68,14 @@ const Moment moments[] = {
     {"voxelcave", "at the ring's corner",
      "1 mouse=400,300,0\n4\n64 Up\n4 mouse=799,300,0\n1 mouse=730,300,0\n"
      "62 Up mouse=400,300,0\n"},
+    {"sectorcast", "turned about in the room", "43 Left\n"},
+    {"sectorcast", "looking down the stairs", "20 Up\n8 Right\n60 Up\n43 Left\n"},
+    {"sectorcast", "from a ledge over the room", "25 Right\n30 Up\n43 Left\n"},
+    {"sectorcast", "against a wall", "80 Up\n"},
+    {"objectcast", "standing, wide columns", "40\n3 C\n"},
+    {"objectcast", "looking up, turned", "40\n6 Q\n9 Right\n"},
+    {"objectcast", "a short ray into the sky", "40\n2 L\n6 Q\n"},
+    {"objectcast", "walked to a wall", "40\n120 Up\n"},
 };
 
 // How GoogleTest names a moment in its output.
@@ -136,7 +150,9 @@ TEST_P(Runs, CoverTheColumnOnceAndAgreeWithThePicture) {
                         break;
                     }
                 }
-            } else {
+            } else if (std::strncmp(r.what.data(), "under the view", 14) != 0) {
+                // Not flat, so at a distance; only what a program writes
+                // under its view (a help line) is neither.
                 EXPECT_GE(r.distance, 0) << "run " << k << " " << describe(r);
             }
             next = r.last + 1;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -548,6 +550,92 @@ TEST(SectorcastTrace, TracedPortalsJoinTheSectorsTheyName) {
         }
         EXPECT_GT(portals, 0) << "some ray crosses a portal";
     }
+}
+
+// The runs the plan names for a column of the frame just traced.
+std::unique_ptr<graphics::plan::ColumnRuns> runs_of(int x) {
+    auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+    if (!sectorcast::plan_program.runs(x, *runs)) runs->clear(0, 0);
+    return runs;
+}
+
+bool named(const graphics::plan::Run& r, const char* format, int& number) {
+    return std::sscanf(r.what.data(), format, &number) == 1;
+}
+
+// Each run a column's runs name lies where the projection puts what it
+// names, at the distance it carries: a floor of height F at distance d (its
+// far edge, at the wall that ends it; the riser of a floor stands there too)
+// has its top edge trunc((E + 1023 - F) / d) big rows below the horizon row
+// 100, E the floor the viewer stands on; the ceiling, 2000 + 1023 - E above
+// the eye, ends trunc((2000 + 1023 - E) / d) rows above it, the wall starting
+// on that row. Big row y covers the window's rows 2y..2y + 2; the column is
+// painted upward, so of a row shared by two big rows the upper one shows.
+TEST_F(Sectorcast, RunsLieWhereTheirDistanceProjects) {
+    for (const char* walk : {"20 Up", "43 Left", "25 Right\n30 Up\n43 Left", "8 Right\n45 Up"}) {
+        SCOPED_TRACE(walk);
+        SetUp();
+        ASSERT_TRUE(play(walk));
+        sectorcast::Viewer& v = state->viewer;
+        const World& world = state->world;
+        v.eye_floor = world.sectors[v.current_sector].floor_height;
+        sectorcast::render_view(world, v, &sectorcast::frame_trace());
+        const double eye_above_floor = 1023, ceiling_above_eye = 2000 + 1023 - v.eye_floor;
+        // The first window row of a floor or riser whose top edge is big row y.
+        const auto first_row = [](double y) { return y <= 0 ? 0 : static_cast<int>(2 * y + 1); };
+        int floors = 0, risers = 0, ceilings = 0;
+        for (int x = 0; x < sectorcast::columns; ++x) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            const auto runs = runs_of(x);
+            ASSERT_GT(runs->count, 0);
+            for (int k = 0; k < runs->count; ++k) {
+                const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(k)];
+                SCOPED_TRACE(testing::Message() << "run " << k << " \"" << r.what.data() << "\"");
+                const double d = r.distance;
+                int s = 0;
+                if (named(r, "sector %d floor", s) || named(r, "riser of sector %d", s)) {
+                    ASSERT_TRUE(s >= 1 && s <= sectorcast::sector_count);
+                    const double f = world.sectors[s].floor_height;
+                    const double top = 100 + std::trunc((v.eye_floor + eye_above_floor - f) / d);
+                    EXPECT_EQ(r.first, first_row(top)) << "at distance " << d;
+                    ++(r.what[0] == 's' ? floors : risers);
+                } else if (std::strncmp(r.what.data(), "ceiling", 7) == 0) {
+                    ASSERT_LT(k + 1, runs->count);
+                    const graphics::plan::Run& below = runs->runs[static_cast<std::size_t>(k + 1)];
+                    if (std::strncmp(below.what.data(), "wall", 4) != 0) continue;  // wall hidden
+                    const double wall_top = 100 - std::trunc(ceiling_above_eye / d);
+                    EXPECT_EQ(r.last, 2 * wall_top - 1) << "at distance " << d;
+                    EXPECT_EQ(below.distance, d);
+                    ++ceilings;
+                }
+            }
+        }
+        EXPECT_GT(floors, 0);
+        EXPECT_GT(risers + ceilings, 0);
+    }
+}
+
+// Hand-worked: a viewer a ten-millionth of a unit from a solid wall, looking
+// into it, is too near for any row (1023 / 1e-7 rows leaves 32 bits): the
+// whole view is that wall's grey, 23 for a wall along x, and no floor is
+// named; below the view the window's rows were never painted.
+TEST_F(Sectorcast, RunsOfAViewerTouchingAWall) {
+    state->world = empty_world();
+    state->world.sectors[1] = {
+        0, 3, {wall(0, 0, 100, 0, 0), wall(100, 0, 50, 100, 0), wall(50, 100, 0, 0, 0)}};
+    place(1, 50, 1e-7, 960);  // looking toward -y
+    state->viewer.eye_floor = 0;
+    sectorcast::render_view(state->world, state->viewer, &sectorcast::frame_trace());
+    const auto runs = runs_of(159);
+    ASSERT_EQ(runs->count, 2);
+    const graphics::plan::Run& wall_run = runs->runs[0];
+    EXPECT_EQ(wall_run.first, 0);
+    EXPECT_EQ(wall_run.last, 400);
+    EXPECT_STREQ(wall_run.what.data(), "wall 0 of sector 1");
+    EXPECT_EQ(wall_run.rgb, graphics::plan::palette_rgb(23));
+    EXPECT_NE(std::strstr(wall_run.detail.data(), "too near"), nullptr) << wall_run.detail.data();
+    EXPECT_EQ(runs->runs[1].first, 401);
+    EXPECT_EQ(runs->runs[1].last, 479);
 }
 
 }  // namespace
