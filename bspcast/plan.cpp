@@ -15,6 +15,7 @@
 #include "bspcast/bspcast.h"
 #include "bspcast/trace.h"
 #include "graphics/plan/plan.h"
+#include "graphics/window.h"
 
 namespace bspcast {
 
@@ -27,12 +28,12 @@ namespace {
 
 using graphics::plan::Canvas;
 using graphics::plan::Point;
+using graphics::plan::Run;
 using graphics::plan::Settings;
 using graphics::plan::View;
 namespace colour = graphics::plan::colour;
 
-constexpr int partition_levels = 2;      // the partitions of the root and its children
-constexpr int view_rows = screen_h + 1;  // rows 0..172 of the picture; walls paint 1..172
+constexpr int partition_levels = 2;  // the partitions of the root and its children
 
 // A point of view space (the viewer at the origin looking along -y) on the plan.
 Point from_view(const View& view, const TracedViewer& v, double vx, double vy) {
@@ -176,6 +177,135 @@ void draw_probe(Canvas& canvas, const View& view, const Trace& trace, int x) {
     }
 }
 
+// What a row of the window's column shows: the last thing painted there.
+struct Shown {
+    enum Kind : std::int8_t { nothing, painted, marker, overlay } kind = nothing;
+    std::int16_t wall = 0;    // the wall painted, or whose overlay line it is
+    std::int16_t column = 0;  // the view's column whose big pixel it is
+    bool operator==(const Shown&) const = default;
+};
+
+// The pixels of the overlay's line from (x1, y1) to (x2, y2) in window
+// column x, as the window draws a line of width 1: one run when the line is
+// upright, else Bresenham's walk, both ends included.
+template <typename Put>
+void overlay_line_in_column(int x1, int y1, int x2, int y2, int x, Put put) {
+    if (x1 == x2) {
+        if (x1 != x) return;
+        for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) put(y);
+        return;
+    }
+    if (x < std::min(x1, x2) || x > std::max(x1, x2)) return;
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int err = dx - dy, px = x1, py = y1;
+    for (;;) {
+        if (px == x) put(py);
+        if (px == x2 && py == y2) return;
+        const int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            px += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+}
+
+// A column's runs, from the trace alone. Each big pixel is painted as a
+// square of 3 x 3 window pixels from (2 * column, 2 * row), so window column
+// 2x shows what column x painted there, or column x - 1 where a wall painted
+// after it reached only that far; a row shows the last paint that covered
+// it. Over the walls come the plan overlay's marker and lines when it was on;
+// what nothing painted stays as the page was cleared.
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    if (trace.map == nullptr) return false;
+    const int height = std::min(graphics::max_y() + 1, graphics::plan::max_height);
+    const int px = 2 * x;
+    out.clear(px, height);
+    std::array<Shown, graphics::plan::max_height> shown{};
+    const auto cover = [&](int first, int last, Shown what) {
+        for (int row = std::max(first, 0); row <= std::min(last, height - 1); ++row)
+            shown[static_cast<std::size_t>(row)] = what;
+    };
+    const TracedViewer& v = trace.viewer;
+    for (int k = 0; k < trace.paints.count; ++k) {
+        const TracedPaint& p = trace.paints[k];
+        if (p.column != x && p.column != x - 1) continue;
+        const TracedWall& w = trace.walls[static_cast<std::size_t>(p.wall)];
+        const Shown what{Shown::painted, p.wall, p.column};
+        // Outlines paint a column's first and last rows only, but the wall's
+        // first and last columns whole.
+        const bool whole = v.outline_mode == 0 || p.column == std::nearbyint(w.sx1) ||
+                           p.column == std::nearbyint(w.sx2);
+        if (whole) {
+            cover(2 * p.first_row, 2 * p.last_row + 2, what);
+        } else {
+            cover(2 * p.first_row, 2 * p.first_row + 2, what);
+            cover(2 * p.last_row, 2 * p.last_row + 2, what);
+        }
+    }
+    if (v.show_map) {
+        if (px >= 320 && px <= 322) cover(200, 202, {Shown::marker, 0, 160});
+        for (int k = 0; k < trace.wall_count; ++k) {
+            const TracedWall& w = trace.walls[static_cast<std::size_t>(k)];
+            // The wall's part the map gives, before any cut, as the overlay
+            // draws it.
+            const double ax = w.x1 + w.t1 * (w.x2 - w.x1), ay = w.y1 + w.t1 * (w.y2 - w.y1);
+            const double bx = w.x1 + w.t2 * (w.x2 - w.x1), by = w.y1 + w.t2 * (w.y2 - w.y1);
+            const auto fits = [](double c) { return c >= -16000 && c <= 16000; };
+            if (!(fits(ax) && fits(ay) && fits(bx) && fits(by))) continue;
+            const auto pixel = [](double c) { return 2 * static_cast<int>(std::nearbyint(c)); };
+            overlay_line_in_column(
+                pixel(160 + ax), pixel(100 + ay), pixel(160 + bx), pixel(100 + by), px,
+                [&](int row) {
+                    cover(row, row, {Shown::overlay, static_cast<std::int16_t>(k), 0});
+                });
+        }
+    }
+    for (int first = 0; first < height;) {
+        const Shown what = shown[static_cast<std::size_t>(first)];
+        int last = first;
+        while (last + 1 < height && shown[static_cast<std::size_t>(last + 1)] == what) ++last;
+        switch (what.kind) {
+            case Shown::nothing:
+                out.add(first, last, graphics::plan::palette_rgb(0)).says("nothing painted");
+                break;
+            case Shown::painted: {
+                const TracedWall& w = trace.walls[static_cast<std::size_t>(what.wall)];
+                const Wall& wall = trace.map->walls[static_cast<std::size_t>(what.wall)];
+                Run& r =
+                    out.add(
+                           first, last,
+                           graphics::plan::palette_rgb(static_cast<std::uint8_t>(wall.colour + 15)))
+                        .says("wall %d, #%d painted, colour %d", what.wall, w.order + 1,
+                              wall.colour);
+                double vx = 0, vy = 0;
+                const char* spill = what.column != x ? ", of column x - 1" : "";
+                if (sight(w, what.column, vx, vy)) {
+                    r.details("depth %.1f%s", -vy, spill);
+                } else {
+                    r.details("edge on%s", spill);
+                }
+                break;
+            }
+            case Shown::marker:
+                out.add(first, last, graphics::plan::palette_rgb(31))
+                    .says("overlay: the viewer's marker");
+                break;
+            case Shown::overlay:
+                out.add(first, last, graphics::plan::palette_rgb(31))
+                    .says("overlay: wall %d's line", what.wall);
+                break;
+        }
+        first = last + 1;
+    }
+    return true;
+}
+
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (trace.map == nullptr) {
@@ -216,43 +346,13 @@ void draw(Canvas& canvas, const Settings& settings) {
         graphics::plan::caption(canvas, 2, "trace cut short", graphics::plan::Role::note);
     if (settings.probe < 0) return;
 
-    // The probe's column from the side: which rows each wall left on show.
-    std::array<std::int16_t, view_rows> owner;
-    owner.fill(-1);
-    for (int k = 0; k < trace.paints.count; ++k) {
-        const TracedPaint& p = trace.paints[k];
-        if (p.column != settings.probe) continue;
-        for (int row = std::max<int>(p.first_row, 0);
-             row <= std::min<int>(p.last_row, view_rows - 1); ++row)
-            owner[static_cast<std::size_t>(row)] = p.wall;
-    }
-    constexpr int most = 12;
-    graphics::plan::Stretch stretches[most];
-    char labels[most][32];
-    char details[most][32];
-    int count = 0;
-    for (int row = 0; row < view_rows && count < most;) {
-        const int w = owner[static_cast<std::size_t>(row)];
-        int end = row;
-        while (end + 1 < view_rows && owner[static_cast<std::size_t>(end + 1)] == w) ++end;
-        if (w >= 0) {
-            const TracedWall& tw = trace.walls[static_cast<std::size_t>(w)];
-            std::snprintf(labels[count], sizeof labels[count], "#%d wall %d", tw.order + 1, w);
-            double vx = 0, vy = 0;
-            if (sight(tw, settings.probe, vx, vy)) {
-                std::snprintf(details[count], sizeof details[count], "depth %.1f", -vy);
-            } else {
-                std::snprintf(details[count], sizeof details[count], "edge on");
-            }
-            stretches[count] = {row, end, order_colour(tw.order, trace.order.count).rgb,
-                                labels[count], details[count]};
-            ++count;
-        }
-        row = end + 1;
-    }
-    char title[32];
-    std::snprintf(title, sizeof title, "column %d", settings.probe);
-    graphics::plan::side_view(canvas, view_rows, title, stretches, count);
+    const auto& column = trace.paints;
+    int walls_painted = 0;
+    for (int k = 0; k < column.count; ++k) walls_painted += column[k].column == settings.probe;
+    char title[48];
+    std::snprintf(title, sizeof title, "column %d, %d walls painted", settings.probe,
+                  walls_painted);
+    graphics::plan::column_view(canvas, title, graphics::plan::probe_runs());
 }
 
 const char* stage_name(Stage stage) {
@@ -309,6 +409,8 @@ void write_trace(std::string& out) {
         .real("y", v.pos_y)
         .integer("angle", v.view_angle)
         .real("eye_z", v.eye_z)
+        .boolean("overlay", v.show_map)
+        .boolean("outlines", v.outline_mode != 0)
         .close();
     json.boolean("cut", trace.cut()).list("walls", true);
     for (int w = 0; w < trace.wall_count; ++w) {
@@ -370,7 +472,8 @@ bool ray(int x, double& dx, double& dy) {
 }  // namespace
 
 const graphics::plan::Program plan_program = {
-    screen_w, draw, write_trace,
-    graphics::plan::keep_with_world<Trace, Map, &Trace::map, frame_trace, copy_trace>, ray};
+    screen_w,    draw,
+    write_trace, graphics::plan::keep_with_world<Trace, Map, &Trace::map, frame_trace, copy_trace>,
+    ray,         runs};
 
 }  // namespace bspcast

@@ -58,6 +58,8 @@ struct TracedViewer {
     double pos_x = 0, pos_y = 0;
     std::int16_t view_angle = 0;
     double eye_z = 0;
+    bool show_map = false;          // the plan overlay was drawn over the view
+    std::int16_t outline_mode = 0;  // 1: walls as outlines
 };
 
 struct Trace {
@@ -81,7 +83,7 @@ struct Trace {
     // The trace points, one line each in the renderer.
     void start(const Map& m, const Viewer& v) {
         map = &m;
-        viewer = {v.pos_x, v.pos_y, v.view_angle, v.eye_z};
+        viewer = {v.pos_x, v.pos_y, v.view_angle, v.eye_z, v.show_map, v.outline_mode};
         ++frames;
         wall_count = m.wall_count;
         order.clear();

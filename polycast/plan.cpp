@@ -3,8 +3,10 @@
 // columns each edge's wall covered, and the rays of the cast columns to the
 // wall they met; the probe's column from the side.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "graphics/plan/plan.h"
 #include "polycast/polycast.h"
@@ -21,12 +23,13 @@ namespace {
 
 using graphics::plan::Canvas;
 using graphics::plan::Point;
+using graphics::plan::Run;
 using graphics::plan::Settings;
 using graphics::plan::View;
 namespace colour = graphics::plan::colour;
 
 constexpr int view_width = 800;  // the window polycast opens: its pixel columns
-constexpr std::uint32_t room_floor = 0x1C2A1C, edge_colour = 0xB040B0, kept_colour = 0x40D040;
+constexpr std::uint32_t room_floor = 0x1C2A1C, edge_colour = 0xB040B0;
 
 Point at(const View& view, polycast::Point p) {
     return view.at(p.x, p.y);
@@ -46,31 +49,161 @@ int cast_column_from(const Trace& trace, int x, int limit) {
     return -1;
 }
 
+// What a row of a column shows: the last thing drawn there.
+struct Shown {
+    enum Kind : std::int8_t {
+        nothing,
+        wedge,
+        near_line,
+        edge_line,
+        kept_line,
+        wall
+    } kind = nothing;
+    std::int16_t edge = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+// A plan-view point as the renderer rounds it: to the nearest pixel, ties to
+// even, a NaN to 0 and held within 2^20 pixels of the window.
+int plan_pixel(double v) {
+    const double r = std::nearbyint(v);
+    if (std::isnan(r)) return 0;
+    return static_cast<int>(std::clamp(r, -1048576.0, 1048576.0));
+}
+
+// The rows of window column x that a thick line (the pen is 3 pixels wide)
+// from (x1, y1) to (x2, y2) covers: Bresenham's walk short of its end pixel,
+// three pixels across the line's major axis at each step.
+template <typename Put>
+void thick_line_in_column(int x1, int y1, int x2, int y2, int x, Put put) {
+    const bool mostly_horizontal = std::abs(x2 - x1) >= std::abs(y2 - y1);
+    if (x < std::min(x1, x2) - 1 || x > std::max(x1, x2) + 1) return;
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int err = dx - dy, px = x1, py = y1;
+    while (px != x2 || py != y2) {
+        if (mostly_horizontal) {
+            if (px == x) {
+                put(py - 1);
+                put(py);
+                put(py + 1);
+            }
+        } else if (std::abs(px - x) <= 1) {
+            put(py);
+        }
+        const int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            px += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+}
+
+// A column's runs, from the trace alone, drawn again in the renderer's
+// order: for each edge in turn, the white viewing wedge and near line, the
+// edge in magenta, the part the near line leaves in green, then its wall's
+// samples in this column (each sample a pixel, pixel_step rows apart, rows
+// rounded half to even); the later over the earlier. What nothing drew
+// stays as the page was cleared.
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced || x > trace.screen.max_x) return false;
+    const Screen& screen = trace.screen;
+    const Room& room = trace.room;
+    const int height = std::min(screen.max_y + 1, graphics::plan::max_height);
+    out.clear(x, height);
+    std::array<Shown, graphics::plan::max_height> shown{};
+    std::array<double, graphics::plan::max_height> depth{};
+    const auto line = [&](int x1, int y1, int x2, int y2, Shown what) {
+        thick_line_in_column(x1, y1, x2, y2, x, [&](int row) {
+            if (row >= 0 && row < height) shown[static_cast<std::size_t>(row)] = what;
+        });
+    };
+    const auto plan_line = [&](polycast::Point a, polycast::Point b, Shown what) {
+        line(plan_pixel(screen.cx + 256 * a.x), plan_pixel(screen.cy - 256 * a.y),
+             plan_pixel(screen.cx + 256 * b.x), plan_pixel(screen.cy - 256 * b.y), what);
+    };
+    const double half_x = screen.max_x / 2.0, half_y = screen.max_y / 2.0;
+    const int near_row = plan_pixel(half_y - 256 * room.near_distance);
+    for (int k = 0; k < trace.edges.count; ++k) {
+        const TracedEdge& e = trace.edges[k];
+        const auto edge = static_cast<std::int16_t>(k);
+        line(plan_pixel(half_x - half_y), plan_pixel(half_y - half_y), plan_pixel(half_x),
+             plan_pixel(half_y), {Shown::wedge, 0});
+        line(plan_pixel(half_x), plan_pixel(half_y), plan_pixel(half_x + half_y),
+             plan_pixel(half_y - half_y), {Shown::wedge, 0});
+        line(0, near_row, screen.max_x, near_row, {Shown::near_line, 0});
+        plan_line(e.a, e.b, {Shown::edge_line, edge});
+        if (!e.visible) continue;
+        plan_line(e.clipped.a, e.clipped.b, {Shown::kept_line, edge});
+        for (double sx = e.s1; sx < e.s2; sx += room.pixel_step) {
+            if (std::nearbyint(sx) != x) continue;
+            const std::optional<WallColumn> c = wall_column(e.a, e.b, sx, screen, room.wall_height);
+            if (!c) continue;
+            for (double y = c->top; y < c->bottom; y += room.pixel_step) {
+                const int row = static_cast<int>(std::nearbyint(y));
+                if (row < 0 || row >= height) continue;
+                shown[static_cast<std::size_t>(row)] = {Shown::wall, edge};
+                depth[static_cast<std::size_t>(row)] = c->t * screen.focal;
+            }
+        }
+    }
+    const auto pen = [](std::uint32_t value) {
+        return graphics::plan::palette_rgb(static_cast<std::uint8_t>(value));
+    };
+    for (int first = 0; first < height;) {
+        const Shown what = shown[static_cast<std::size_t>(first)];
+        int last = first;
+        while (last + 1 < height && shown[static_cast<std::size_t>(last + 1)] == what) ++last;
+        switch (what.kind) {
+            case Shown::nothing:
+                out.add(first, last, graphics::plan::palette_rgb(0)).says("nothing drawn");
+                break;
+            case Shown::wedge:
+                out.add(first, last, pen(trace.pens.white)).says("plan view: field of view");
+                break;
+            case Shown::near_line:
+                out.add(first, last, pen(trace.pens.white)).says("plan view: near line");
+                break;
+            case Shown::edge_line:
+                out.add(first, last, pen(trace.pens.magenta)).says("plan view: edge %d", what.edge);
+                break;
+            case Shown::kept_line:
+                out.add(first, last, pen(trace.pens.green))
+                    .says("plan view: edge %d past the near line", what.edge);
+                break;
+            case Shown::wall: {
+                const double d = depth[static_cast<std::size_t>(first)];
+                const TracedColumn& c = trace.columns[static_cast<std::size_t>(x)];
+                Run& r = out.add_far(first, last, d).says("edge %d's wall", what.edge);
+                if (c.edge == what.edge) {
+                    r.details("depth %.3f, u %.1f", d, c.u);
+                } else {
+                    r.details("depth %.3f", d);
+                }
+                break;
+            }
+        }
+        first = last + 1;
+    }
+    return true;
+}
+
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
-    const int rows = trace.screen.max_y + 1;
-    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, rows);
-    const int size = panel.height;
-    const int strip_left = panel.strip_left, strip_right = panel.strip_right;
-    const auto row_y = [&](double row) { return static_cast<int>(row * size / rows); };
-    const int label_x = panel.label_right;
-    const int step = graphics::plan::line_pitch;
-    char line[64];
-    std::snprintf(line, sizeof line, "column %d", x);
-    canvas.heading(label_x, 4, line, colour::probe, 2, 0);
+    char title[64];
     const TracedColumn& c = trace.columns[static_cast<std::size_t>(x)];
     if (c.edge < 0) {
-        std::snprintf(line, sizeof line, "not cast: one in %d", trace.room.pixel_step);
-        canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
-        return;
+        std::snprintf(title, sizeof title, "column %d, not cast: one in %d", x,
+                      trace.room.pixel_step);
+    } else {
+        std::snprintf(title, sizeof title, "column %d, edge %d's wall at %.3f", x, c.edge,
+                      c.t * trace.screen.focal);
     }
-    canvas.fill_rect(strip_left, row_y(c.top), strip_right, row_y(c.bottom) - 1, kept_colour);
-    const int mid = (row_y(c.top) + row_y(c.bottom)) / 2;
-    std::snprintf(line, sizeof line, "edge %d's wall", c.edge);
-    canvas.text(label_x, mid - step, line, colour::text, 2, 2);
-    std::snprintf(line, sizeof line, "rows %.1f-%.1f", c.top, c.bottom);
-    canvas.text(label_x, mid, line, colour::text, 2, 2);
-    std::snprintf(line, sizeof line, "depth %.3f, u %.1f", c.t * trace.screen.focal, c.u);
-    canvas.text(label_x, mid + step, line, colour::dim_text, 2, 2);
+    graphics::plan::column_view(canvas, title, graphics::plan::probe_runs());
 }
 
 void draw(Canvas& canvas, const Settings& settings) {
@@ -220,6 +353,6 @@ bool ray(int x, double& dx, double& dy) {
 }  // namespace
 
 const graphics::plan::Program plan_program = {
-    view_width, draw, write_trace, graphics::plan::keep<Trace, frame_trace, copy_trace>, ray};
+    view_width, draw, write_trace, graphics::plan::keep<Trace, frame_trace, copy_trace>, ray, runs};
 
 }  // namespace polycast

@@ -92,7 +92,7 @@ void draw_wall(const Texture& texture, const Room& room, const Screen& screen, P
 // The trace points when nobody looks: each compiles to nothing, so the
 // renderer below is the same machine code as with no trace at all.
 struct NoTrace {
-    void start(const Room&, const Screen&) {}
+    void start(const Room&, const Screen&, const Pens&) {}
     void edge(Point, Point) {}
     void clip(const Edge&) {}
     void span(const Span&) {}
@@ -191,7 +191,7 @@ void wedge(const World& world, const Room& room, const Screen& screen, Point a, 
 template <class Sink>
 void render(const World& world, const Room& room, Sink& trace) {
     const Screen screen = screen_of_window();
-    trace.start(room, screen);
+    trace.start(room, screen, world.pens);
     for (int i = 0; i < room.side_count; ++i) {
         wedge(world, room, screen, vertex(room, i), vertex(room, i + 1), trace);
     }

@@ -36,15 +36,17 @@ struct Trace {
     bool traced = false;
     Room room;
     Screen screen;
+    Pens pens;                                          // the plan view's pens
     graphics::plan::List<TracedEdge, max_sides> edges;  // one a side of the ring: never full
     std::array<TracedColumn, max_columns> columns{};
     bool columns_cut = false;  // a column beyond max_columns was left out
 
     // The trace points, one line each in the renderer.
-    void start(const Room& r, const Screen& s) {
+    void start(const Room& r, const Screen& s, const Pens& p) {
         traced = true;
         room = r;
         screen = s;
+        pens = p;
         edges.clear();
         columns_cut = false;
         columns.fill({});

@@ -366,3 +366,83 @@ TEST_F(BspRender, TheTraceAgreesWithThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column's runs as the plan names them: rows and the start of the name.
+struct NamedRows {
+    int first, last;
+    const char* what;
+};
+
+// Hand-worked columns of a narrow wall (0: x -5..5 at depth 10, rows
+// 71..102 of columns 80..238) painted in front of a wide tall one (1: depth
+// 30, rows 35..140 of columns 53..265). Each big pixel covers window rows 2r
+// to 2r + 2 and columns 2c to 2c + 2, so window column 478 shows column
+// 238's paint of wall 0, painted after column 239's of wall 1; with the
+// overlay, each wall's line crosses the middle column on one row (wall 1's
+// at 140, wall 0's at 180) and the viewer's marker covers rows 200..202.
+TEST_F(BspRender, ColumnRunsNameWhatEachRowShows) {
+    const Map map =
+        map_of({wall(-5, -10, 5, -10, 56, -44, 1), wall(-20, -30, 20, -30, 500, -500, 2)},
+               {{0, 2}, {0, 0}});
+    const struct {
+        bool overlay;
+        int column;
+        std::vector<NamedRows> runs;
+    } cases[] = {
+        {false,
+         160,
+         {{0, 69, "nothing"},
+          {70, 141, "wall 1,"},
+          {142, 206, "wall 0,"},
+          {207, 282, "wall 1,"},
+          {283, 479, "nothing"}}},
+        {false,
+         239,
+         {{0, 69, "nothing"},
+          {70, 141, "wall 1,"},
+          {142, 206, "wall 0,"},
+          {207, 282, "wall 1,"},
+          {283, 479, "nothing"}}},
+        {false, 240, {{0, 69, "nothing"}, {70, 282, "wall 1,"}, {283, 479, "nothing"}}},
+        {false, 52, {{0, 479, "nothing"}}},
+        {true,
+         160,
+         {{0, 69, "nothing"},
+          {70, 139, "wall 1,"},
+          {140, 140, "overlay: wall 1's"},
+          {141, 141, "wall 1,"},
+          {142, 179, "wall 0,"},
+          {180, 180, "overlay: wall 0's"},
+          {181, 199, "wall 0,"},
+          {200, 202, "overlay: the viewer's marker"},
+          {203, 206, "wall 0,"},
+          {207, 282, "wall 1,"},
+          {283, 479, "nothing"}}},
+    };
+    static graphics::plan::ColumnRuns runs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << (c.overlay ? ", overlay" : ""));
+        viewer.show_map = c.overlay;
+        bspcast::render_view(map, viewer, tables, &bspcast::frame_trace());
+        ASSERT_TRUE(bspcast::plan_program.runs(c.column, runs));
+        EXPECT_EQ(runs.x, 2 * c.column);
+        ASSERT_EQ(runs.count, static_cast<int>(c.runs.size()));
+        for (int k = 0; k < runs.count; ++k) {
+            const auto& r = runs.runs[static_cast<std::size_t>(k)];
+            const NamedRows& e = c.runs[static_cast<std::size_t>(k)];
+            EXPECT_EQ(r.first, e.first) << "run " << k;
+            EXPECT_EQ(r.last, e.last) << "run " << k;
+            EXPECT_EQ(std::string(r.what.data()).rfind(e.what, 0), 0u)
+                << "run " << k << " is \"" << r.what.data() << "\"";
+            for (int row = r.first; row <= r.last; ++row)
+                ASSERT_EQ(graphics::plan::palette_rgb(
+                              static_cast<std::uint8_t>(pixel_at(2 * c.column, row))),
+                          r.rgb)
+                    << "run " << k << " row " << row;
+        }
+    }
+}
+
+}  // namespace

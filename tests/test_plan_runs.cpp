@@ -76,6 +76,27 @@ const Moment moments[] = {
     {"objectcast", "looking up, turned", "40\n6 Q\n9 Right\n"},
     {"objectcast", "a short ray into the sky", "40\n2 L\n6 Q\n"},
     {"objectcast", "walked to a wall", "40\n120 Up\n"},
+    // vectorcast: turned toward the curved wall and a pillar; a wall so near
+    // that it fills the column; standing on the far wall (distance 0 there);
+    // turned round, out through the opening with nothing ahead.
+    {"vectorcast", "turned to the curved wall", "14 Up\n9 Left\n1\n"},
+    {"vectorcast", "a wall filling the view", "34 Up\n1\n"},
+    {"vectorcast", "standing on the far wall", "35 Up\n1\n"},
+    {"vectorcast", "looking out of the opening", "14 Up\n32 Right\n1\n"},
+    // bspcast: the start outside the gate; the gallery's view without the
+    // plan overlay, and with outlined walls; turned against the gate.
+    {"bspcast", "at the start", "2\n"},
+    {"bspcast", "without the overlay", "110 Up\n40\n6 Right\n1 H\n2\n"},
+    {"bspcast", "outlined walls", "110 Up\n40\n1 L\n2\n"},
+    {"bspcast", "turned at the gate", "60 Up\n12 Left\n2\n"},
+    // polycast: as it starts (a square room sampled every 3 pixels); eight
+    // sides sampled every 5; the near line pushed out; taller walls; the near
+    // line behind the eye, where edges beside the viewer are cast.
+    {"polycast", "as it starts", "3\n"},
+    {"polycast", "eight sides, every 5 pixels", "1 type=qqqqtt\n10\n"},
+    {"polycast", "the near line pushed out", "1 type=eeeeee\n10\n"},
+    {"polycast", "tall walls", "1 type=rrrrrrr\n10\n"},
+    {"polycast", "the near line behind the eye", "1 type=dddg\n8\n"},
 };
 
 // How GoogleTest names a moment in its output.

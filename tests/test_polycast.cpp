@@ -2,6 +2,7 @@
 // texture and the settings that would otherwise divide by 0 or read past it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -496,6 +497,115 @@ TEST(PolycastRun, EscEndsAfterDrawingAFrameThatIsNeverShown) {
     // Esc behind another key is read, and acted on, one frame later.
     EXPECT_TRUE(harness::run_program(polycast::run, "1 type=q<Esc>", 5));
     EXPECT_EQ(graphics::memory::pump_count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the ray through screen position sx meets the line of edge a-b, by
+// plain parametric intersection: eye + s * (sx - cx, focal) = a + w * (b -
+// a); s is the depth over the focal length, NaN when they run parallel.
+double ray_meets(const polycast::Screen& screen, Point a, Point b, double sx) {
+    const double dx = sx - screen.cx, dy = screen.focal;
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    const double den = dx * ey - dy * ex;
+    if (den == 0) return nan;
+    return (a.x * ey - a.y * ex) / den;
+}
+
+// Each column's wall runs lie on the rows its depth gives (the depth of its
+// sample's real position, which keeps its fraction: the span's start plus a
+// whole number of pixel steps, rounded half to even to the column): a wall
+// wall_height * focal / depth rows high about the centre row, kept within
+// the window, sampled every pixel_step rows from its top, each sample on its
+// row rounded half to even. A sample row that is not in a wall run shows a
+// plan-view line drawn later, never the bare page.
+TEST_F(PolycastTest, TheWallRunsRowsAreThoseTheDepthGives) {
+    struct Case {
+        int sides;
+        double near_distance, wall_height;
+        int step;
+        double angle;
+    };
+    const Case cases[] = {{6, 0.1, 0.5, 1, 0.44},
+                          {4, 0.1, 0.5, 3, 0.0},
+                          {8, 0.5, 1.2, 2, 1.1},
+                          {5, 0.1, 2.5, 5, 2.0}};
+    static graphics::plan::ColumnRuns runs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sides << " sides, step " << c.step);
+        Room room;
+        room.side_count = c.sides;
+        room.near_distance = c.near_distance;
+        room.wall_height = c.wall_height;
+        room.pixel_step = c.step;
+        room.room_angle = c.angle;
+        graphics::clear_page();
+        polycast::render_view(state->world, room, &polycast::frame_trace());
+        const polycast::Trace& trace = polycast::frame_trace();
+        const polycast::Screen& screen = trace.screen;
+        int walls = 0;
+        for (int x = 0; x <= screen.max_x; ++x) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            const polycast::TracedColumn& tc = trace.columns[static_cast<std::size_t>(x)];
+            ASSERT_TRUE(polycast::plan_program.runs(x, runs));
+            if (tc.edge < 0) {
+                for (int k = 0; k < runs.count; ++k) ASSERT_TRUE(runs.runs[k].flat);
+                continue;
+            }
+            ++walls;
+            // Every edge whose samples fall on this column (two may, where one
+            // edge's span ends and the next one's starts), each with the rows
+            // its depth gives.
+            std::vector<bool> sampled(static_cast<std::size_t>(screen.max_y + 2), false);
+            std::vector<bool> surely(sampled.size(), false);
+            std::vector<double> depths(static_cast<std::size_t>(trace.edges.count), nan);
+            for (int k = 0; k < trace.edges.count; ++k) {
+                const polycast::TracedEdge& e = trace.edges[k];
+                if (!e.visible) continue;
+                for (double sx = e.s1; sx < e.s2; sx += c.step) {
+                    if (std::nearbyint(sx) != x) continue;
+                    const double t = ray_meets(screen, e.a, e.b, sx);
+                    if (!(t > 0)) continue;
+                    depths[static_cast<std::size_t>(k)] = t * screen.focal;
+                    const double height = c.wall_height / t;
+                    const double top = std::max(screen.cy - height / 2, 0.0);
+                    const double bottom = std::min(screen.cy + height / 2, double(screen.max_y));
+                    // A sample within a hair of half a row may round either
+                    // way here, the height being worked out in another order
+                    // than the renderer's.
+                    for (double y = top; y < bottom; y += c.step) {
+                        const double below = std::floor(y), fraction = y - below;
+                        const auto row = static_cast<std::size_t>(below);
+                        if (fraction < 0.5 + 1e-9) sampled[row] = true;
+                        if (fraction > 0.5 - 1e-9) sampled[row + 1] = true;
+                        if (std::fabs(fraction - 0.5) > 1e-9)
+                            surely[static_cast<std::size_t>(std::nearbyint(y))] = true;
+                    }
+                }
+            }
+            for (int k = 0; k < runs.count; ++k) {
+                const auto& r = runs.runs[k];
+                int edge = -1;
+                if (!r.flat) {
+                    ASSERT_EQ(std::sscanf(r.what.data(), "edge %d", &edge), 1) << r.what.data();
+                    ASSERT_TRUE(edge >= 0 && edge < trace.edges.count);
+                    ASSERT_NEAR(r.distance, depths[static_cast<std::size_t>(edge)], 1e-9);
+                }
+                for (int row = r.first; row <= r.last; ++row) {
+                    if (!r.flat) {
+                        ASSERT_TRUE(sampled[static_cast<std::size_t>(row)])
+                            << "row " << row << " of a wall run";
+                    } else if (surely[static_cast<std::size_t>(row)]) {
+                        ASSERT_EQ(std::string(r.what.data()).rfind("plan view", 0), 0u)
+                            << "row " << row << " is " << r.what.data();
+                    }
+                }
+            }
+        }
+        EXPECT_GT(walls, 0);
+    }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/window.h"
@@ -372,3 +374,116 @@ TEST(VectorcastLoop, CastrunRunsTheGalleryScript) {
 }
 
 }  // namespace
+
+namespace column_runs {
+
+// Window rows first..last of a column's runs, and what kind each is.
+struct Rows {
+    int first, last;
+    bool flat;
+};
+
+std::vector<Rows> runs_of(int x) {
+    static graphics::plan::ColumnRuns runs;
+    EXPECT_TRUE(vectorcast::plan_program.runs(x, runs));
+    std::vector<Rows> out;
+    for (int k = 0; k < runs.count; ++k) {
+        const auto& r = runs.runs[static_cast<std::size_t>(k)];
+        out.push_back({r.first, r.last, r.flat});
+    }
+    return out;
+}
+
+// The window rows a wall at distance d covers, worked out from the
+// projection as documented: 10485.76 / d big rows high about big row 100,
+// wall on the big rows strictly between its top and its bottom; a big row y
+// shows on window rows 2y and 2y + 1, and the last big row on row 400 too.
+// {-1, -1} when it covers none.
+std::pair<int, int> wall_rows(double d) {
+    const double h = 10485.76 / d;
+    const double top = 100 - h / 2, bottom = 100 + h / 2;
+    int first = -1, last = -1;
+    for (int y = 0; y < 200; ++y) {
+        if (y > top && y < bottom) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    if (first < 0) return {-1, -1};
+    return {2 * first, last == 199 ? 400 : 2 * last + 1};
+}
+
+}  // namespace column_runs
+
+// Hand-worked columns: a wall straight ahead at a few distances, the middle
+// column's runs from the trace. 100 ahead: 104.8576 rows about row 100, so
+// big rows 48..152 (window 96..305); 50 ahead: taller than the view, no
+// ceiling or floor; 400 ahead: big rows 87..113. Rows 401..479 are never
+// painted.
+TEST(VectorcastRuns, AWallStraightAheadLiesWhereItsDistancePutsIt) {
+    using column_runs::Rows;
+    const struct {
+        int wall_x;
+        std::vector<Rows> runs;
+    } cases[] = {
+        {200, {{0, 95, true}, {96, 305, false}, {306, 400, true}, {401, 479, true}}},
+        {150, {{0, 400, false}, {401, 479, true}}},
+        {500, {{0, 173, true}, {174, 227, false}, {228, 400, true}, {401, 479, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wall at x " << c.wall_x);
+        const World world = small_plan({{c.wall_x, 100, c.wall_x, 300, 0}});
+        harness::manual();
+        graphics::open_window(3, 4, "test");
+        vectorcast::render_view(world, Viewer{100, 200, 0}, &vectorcast::frame_trace());
+        const auto got = column_runs::runs_of(160);
+        ASSERT_EQ(got.size(), c.runs.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].first, c.runs[k].first) << "run " << k;
+            EXPECT_EQ(got[k].last, c.runs[k].last) << "run " << k;
+            EXPECT_EQ(got[k].flat, c.runs[k].flat) << "run " << k;
+        }
+    }
+}
+
+// In the room, from several places and headings: each column's wall run
+// lies on the rows its distance gives, that distance is the hit's along the
+// heading (worked out here from the viewer and the traced hit), and its rows
+// show the texture's column, not ceiling or floor.
+TEST(VectorcastRuns, TheWallRunsRowsAreThoseItsDistanceGives) {
+    auto state = std::make_unique<State>();
+    run_script(*state, "14 Up\n", 14);
+    const World& world = state->world;
+    static graphics::plan::ColumnRuns runs;
+    for (const auto& [steps, angle] : {std::pair{0, 1024}, {0, 1300}, {10, 1800}, {-6, 700}}) {
+        Viewer v = state->viewer;
+        v.pos_x += steps * 16 * std::cos(v.view_angle * vectorcast::unit_angle);
+        v.view_angle = angle;
+        SCOPED_TRACE(testing::Message() << "at " << v.pos_x << " angle " << angle);
+        vectorcast::render_view(world, v, &vectorcast::frame_trace());
+        const double heading = angle * std::numbers::pi / 1024;
+        for (int x = 0; x < vectorcast::columns; ++x) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            ASSERT_TRUE(vectorcast::plan_program.runs(x, runs));
+            const vectorcast::TracedColumn& c = vectorcast::frame_trace().column[x];
+            int far_first = -1, far_last = -1;
+            for (int k = 0; k < runs.count; ++k) {
+                const auto& r = runs.runs[static_cast<std::size_t>(k)];
+                if (r.flat) continue;
+                ASSERT_EQ(far_first, -1) << "a second wall run";
+                far_first = r.first;
+                far_last = r.last;
+                const double along =
+                    std::cos(heading) * (c.hx - v.pos_x) + std::sin(heading) * (c.hy - v.pos_y);
+                EXPECT_NEAR(r.distance, along, 1e-9 * std::max(1.0, std::fabs(along)));
+                const auto texels = texture_column(world, c.texture, c.u);
+                for (int row = r.first; row <= r.last; ++row)
+                    ASSERT_EQ(texels.count(block(x, std::min(row, 399) / 2)), 1u) << row;
+            }
+            const auto expected =
+                c.segment >= 0 && c.dist != 0 ? column_runs::wall_rows(c.dist) : std::pair{-1, -1};
+            EXPECT_EQ(far_first, expected.first);
+            EXPECT_EQ(far_last, expected.second);
+        }
+    }
+}

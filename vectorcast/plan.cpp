@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "graphics/plan/plan.h"
+#include "graphics/window.h"
 #include "vectorcast/trace.h"
 #include "vectorcast/vectorcast.h"
 
@@ -44,6 +45,50 @@ View whole_view(const World& world, const Viewer& v, int size) {
 // A unit step along angle c (units of 2048 a turn).
 Point direction(int c) {
     return {std::cos(c * unit_angle), std::sin(c * unit_angle)};
+}
+
+// What big row y of a column shows, by the painter's own tests on the
+// traced top and height: ceiling while y <= top, wall while top < y <
+// top + h, floor after (a NaN bottom, from a wall nearer than about 1e-304,
+// leaves every row below the top floor, as it paints).
+enum class Shows { ceiling, wall, floor };
+Shows shows(const TracedColumn& c, int y) {
+    const double bottom = c.h + c.top;
+    if (y <= c.top) return Shows::ceiling;
+    if (c.top < y && y < bottom) return Shows::wall;
+    return Shows::floor;
+}
+
+// A column's runs: each big pixel covers two rows of the window and the
+// next row down, which the big pixel below paints over, so the last big row
+// also shows on window row 2 * rows; the rows below it are never painted
+// and keep the page's colour as the window opened it.
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) return false;
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    out.clear(2 * x, graphics::max_y() + 1);
+    for (int first = 0; first < rows;) {
+        const Shows kind = shows(c, first);
+        int last = first;
+        while (last + 1 < rows && shows(c, last + 1) == kind) ++last;
+        const int window_last = last == rows - 1 ? 2 * rows : 2 * last + 1;
+        if (kind == Shows::ceiling) {
+            out.add(2 * first, window_last, graphics::plan::palette_rgb(ceiling_colour))
+                .says("ceiling, rows %d-%d", first, last);
+        } else if (kind == Shows::floor) {
+            out.add(2 * first, window_last, graphics::plan::palette_rgb(floor_colour))
+                .says("floor, rows %d-%d", first, last);
+        } else {
+            out.add_far(2 * first, window_last, c.dist)
+                .says("segment %d, texture %d, rows %d-%d", c.segment, c.texture, first, last)
+                .details("distance %.2f, u %d", c.dist, c.u);
+        }
+        first = last + 1;
+    }
+    out.add(2 * rows + 1, out.rows - 1, graphics::plan::palette_rgb(0))
+        .says("never painted (page as opened)");
+    return true;
 }
 
 void draw(Canvas& canvas, const Settings& settings) {
@@ -101,27 +146,14 @@ void draw(Canvas& canvas, const Settings& settings) {
 
     if (settings.probe < 0) return;
     const TracedColumn& c = trace.column[static_cast<std::size_t>(settings.probe)];
-    // The column's rows as painted: ceiling while y <= top, wall while
-    // y < top + h, floor after.
-    // (Clamped as reals first: a wall very near puts top far outside int.)
-    const double last_row = rows - 1;
-    const int ceiling_end = static_cast<int>(std::clamp(std::floor(c.top), -1.0, last_row));
-    const double bottom = c.h + c.top;
-    const int wall_end = static_cast<int>(std::clamp(std::ceil(bottom) - 1, -1.0, last_row));
-    char title[32], ceiling[40], wall[40], detail[64], floor[40];
-    std::snprintf(title, sizeof title, "column %d", settings.probe);
-    std::snprintf(ceiling, sizeof ceiling, "ceiling rows 0-%d", ceiling_end);
-    std::snprintf(wall, sizeof wall, "segment %d, rows %d-%d", c.segment, ceiling_end + 1,
-                  wall_end);
-    std::snprintf(detail, sizeof detail, "distance %.2f, u %d", c.dist, c.u);
-    std::snprintf(floor, sizeof floor, "floor rows %d-%d", wall_end + 1, rows - 1);
-    const graphics::plan::Stretch stretches[] = {
-        {0, ceiling_end, colour::ceiling, ceiling, nullptr},
-        {ceiling_end + 1, wall_end, texture_colours[static_cast<std::size_t>(c.texture)], wall,
-         detail},
-        {wall_end + 1, rows - 1, colour::floor, floor, nullptr},
-    };
-    graphics::plan::side_view(canvas, rows, title, stretches, 3);
+    char title[64];
+    if (c.segment >= 0) {
+        std::snprintf(title, sizeof title, "column %d, segment %d at %.1f", settings.probe,
+                      c.segment, c.dist);
+    } else {
+        std::snprintf(title, sizeof title, "column %d, no segment ahead", settings.probe);
+    }
+    graphics::plan::column_view(canvas, title, graphics::plan::probe_runs());
 }
 
 void write_trace(std::string& out) {
@@ -166,7 +198,11 @@ bool ray(int x, double& dx, double& dy) {
 }  // namespace
 
 const graphics::plan::Program plan_program = {
-    columns, draw, write_trace,
-    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>, ray};
+    columns,
+    draw,
+    write_trace,
+    graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>,
+    ray,
+    runs};
 
 }  // namespace vectorcast
