@@ -46,11 +46,25 @@ struct Moment {
 };
 
 const Moment moments[] = {
-    {"blockcast", "the gallery run", nullptr},  {"vectorcast", "the gallery run", nullptr},
-    {"sectorcast", "the gallery run", nullptr}, {"bspcast", "the gallery run", nullptr},
-    {"objectcast", "the gallery run", nullptr}, {"polycast", "the gallery run", nullptr},
-    {"voxelgrid", "the gallery run", nullptr},  {"voxelmouse", "the gallery run", nullptr},
+    {"blockcast", "the gallery run", nullptr},
+    {"vectorcast", "the gallery run", nullptr},
+    {"sectorcast", "the gallery run", nullptr},
+    {"bspcast", "the gallery run", nullptr},
+    {"objectcast", "the gallery run", nullptr},
+    {"polycast", "the gallery run", nullptr},
+    {"voxelgrid", "the gallery run", nullptr},
+    {"voxelmouse", "the gallery run", nullptr},
     {"voxelcave", "the gallery run", nullptr},
+    {"voxelgrid", "over a dome, turned toward it", "25 Right\n10 Up\n1\n"},
+    {"voxelgrid", "turned left and backed off", "20 Left\n3 Down\n1\n"},
+    {"voxelgrid", "past the edge, jumped to 0", "17 Up\n1\n"},
+    {"voxelmouse", "at rest before the mouse", "3\n"},
+    {"voxelmouse", "eye raised, horizon low, turning",
+     "1 mouse=400,300,0\n3 mouse=400,100,1\n2 mouse=700,520,0\n"},
+    {"voxelmouse", "eye just over a dome top, every column painted to the top",
+     "2 mouse=721,299,0\n1 mouse=399,0,0\n1 mouse=399,92,0\n1 mouse=399,380,1\n"
+     "1 mouse=399,150,0\n"},
+    {"voxelmouse", "far out at full speed", "1 mouse=400,300,0\n12 mouse=430,0,0\n"},
 };
 
 // How GoogleTest names a moment in its output.
