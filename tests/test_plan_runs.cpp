@@ -60,7 +60,7 @@ const Moment moments[] = {
     {"voxelgrid", "past the edge, jumped to 0", "17 Up\n1\n"},
     {"voxelmouse", "at rest before the mouse", "3\n"},
     {"voxelmouse", "eye raised, horizon low, turning",
-     "1 mouse=400,300,0\n3 mouse=400,100,1\n2 mouse=700,520,0\n"},
+     "1 mouse=400,300,0\n1 mouse=400,100,1\n2 mouse=700,420,0\n"},
     {"voxelmouse", "eye just over a dome top, every column painted to the top",
      "2 mouse=721,299,0\n1 mouse=399,0,0\n1 mouse=399,92,0\n1 mouse=399,380,1\n"
      "1 mouse=399,150,0\n"},
