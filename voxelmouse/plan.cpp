@@ -105,8 +105,8 @@ void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
     int painters = 0;
     for (int k = 0; k < c.count; ++k) painters += sample(trace, c, k).painted > 0;
     char title[80];
-    std::snprintf(title, sizeof title, "column %d: %d samples, %d painted%s", x, c.count, painters,
-                  c.close == Close::top ? " to the top" : "");
+    std::snprintf(title, sizeof title, "column %d: %d sample%s, %d painted%s", x, c.count,
+                  c.count == 1 ? "" : "s", painters, c.close == Close::top ? " to the top" : "");
     graphics::plan::column_view(canvas, title, graphics::plan::probe_runs());
 }
 
