@@ -97,7 +97,7 @@ bool runs(int x, graphics::plan::ColumnRuns& out) {
         graphics::plan::Run& run =
             out.add(top_window_row(top), bottom_window_row(s.first_row), palette_rgb(s.colour))
                 .says("terrain at %d,%d", common::near_cell(s.x), common::near_cell(s.y))
-                .details("%d ahead, level %d, big rows %d-%d", k + 1, s.level, top, s.first_row);
+                .details("%d ahead, level %d", k + 1, s.level);
         run.distance = k + 1;  // the march's k-th step lies k units along the heading
     }
     out.add(bottom_window_row(rows - 1) + 1, window_rows - 1, palette_rgb(sky_colour))
