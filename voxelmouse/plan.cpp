@@ -3,6 +3,7 @@
 // rows marked; the probe's column from the side, which sample painted which
 // pixel rows as the covered part rose, and how far ahead each lay; or, in
 // place of the map, the slice along the probe's ray.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -123,7 +124,7 @@ graphics::plan::Slice draw_slice(Canvas& canvas, const Trace& trace, int x,
     // pixel_slope = max_y / 2 - horizon_offset rows up, and a unit of height
     // at a unit of distance is 1 / pixel_slope rows.
     const double horizon = f.max_y - 1 - (f.max_y / 2.0 - f.horizon_offset);
-    const double far = c.count;
+    const double far = std::max(c.count, 16);  // a march ended at once still shows what is near
     // The terrain never rises above the eye (its level stays above 48): room
     // above it for the sky's lines.
     const graphics::plan::Slice slice = graphics::plan::slice_frame(
@@ -148,7 +149,7 @@ graphics::plan::Slice draw_slice(Canvas& canvas, const Trace& trace, int x,
     for (int n = 0; n < column_runs.count; ++n) {
         const graphics::plan::Run& r = column_runs.runs[static_cast<std::size_t>(n)];
         if (r.first >= f.max_y) continue;  // the last row: no ray of the view
-        const double to = r.distance >= 0 ? r.distance : far;
+        const double to = r.distance >= 0 ? r.distance : c.count;
         const std::uint32_t rgb = r.distance >= 0 ? r.rgb : colour::field;
         for (int row = r.first; row <= r.last;
              row = row == r.last ? r.last + 1 : std::min(row + 8, r.last)) {
