@@ -97,6 +97,16 @@ const Moment moments[] = {
     {"polycast", "the near line pushed out", "1 type=eeeeee\n10\n"},
     {"polycast", "tall walls", "1 type=rrrrrrr\n10\n"},
     {"polycast", "the near line behind the eye", "1 type=dddg\n8\n"},
+    {"voxelgrid", "over a dome, turned toward it", "25 Right\n10 Up\n1\n"},
+    {"voxelgrid", "turned left and backed off", "20 Left\n3 Down\n1\n"},
+    {"voxelgrid", "past the edge, jumped to 0", "17 Up\n1\n"},
+    {"voxelmouse", "at rest before the mouse", "3\n"},
+    {"voxelmouse", "eye raised, horizon low, turning",
+     "1 mouse=400,300,0\n1 mouse=400,100,1\n2 mouse=700,420,0\n"},
+    {"voxelmouse", "eye just over a dome top, every column painted to the top",
+     "2 mouse=721,299,0\n1 mouse=399,0,0\n1 mouse=399,92,0\n1 mouse=399,380,1\n"
+     "1 mouse=399,150,0\n"},
+    {"voxelmouse", "far out at full speed", "1 mouse=400,300,0\n12 mouse=430,0,0\n"},
 };
 
 // How GoogleTest names a moment in its output.

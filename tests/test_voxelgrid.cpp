@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -282,6 +283,186 @@ TEST_F(Voxelgrid, KeysMoveAndTurnInTheirOrderThenTheWrapJumpsToTheOppositeEdge) 
         EXPECT_EQ(state.viewer.view_angle, c.want_angle);
         EXPECT_EQ(state.viewer.eye_level, 40.0);
     }
+}
+
+// The projection as the program's description gives it, worked out apart
+// from the renderer: column c's ray advances (cos a, sin a) + (1 - c / 160)
+// (sin a, -cos a) a step, so its k-th sample lies k units along the heading;
+// big row r's ray sinks (r - 49) * 0.00625 levels a unit ahead; and each move
+// up a row lifts the ray by the distance marched one step before (the
+// lagging lift), which leaves it 0.00625 lower for every row it has come up
+// from row 199.
+constexpr double slope_step = 0.00625;
+
+double ray_level(double eye, int row, int k) {
+    return eye + slope_step * (k * (row - 49) + (199 - row));
+}
+
+// The highest big row whose ray k units ahead lies under a surface at
+// `level` (levels grow downward); -1 when a row's ray there lies too near
+// the surface to say.
+int highest_row_under(double eye, double level, int k) {
+    for (int row = 0; row < rows; ++row) {
+        const double z = ray_level(eye, row, k);
+        if (std::fabs(z - level) < 1e-9) return -1;
+        if (z > level) return row;
+    }
+    return rows;
+}
+
+// The window row where big row `row` begins to show: big pixels are 3 x 3
+// squares painted upward, so each covers the bottom line of the one below.
+int first_window_row(int row) {
+    return row == 0 ? 0 : 2 * row + 1;
+}
+
+// A coordinate's cell: trunc toward zero, the low six bits; -1 when it lies
+// too near a cell's edge to say.
+int cell_of(double v) {
+    if (std::fabs(v - std::nearbyint(v)) < 1e-6) return -1;
+    return static_cast<int>(static_cast<std::int64_t>(v) & 63);
+}
+
+TEST_F(Voxelgrid, EachTerrainRunLiesWhereItsSampleProjects) {
+    // Real views: each terrain run of every column names the cell its
+    // distance puts the sample in, has that cell's colour, and begins on the
+    // highest row whose ray there lies under that cell's surface.
+    auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+    const double angles[] = {0, 1.9, -2.3, 100.05};
+    long checked = 0;
+    for (int p = 0; p <= 63; p += 21) {
+        for (double angle : angles) {
+            SCOPED_TRACE(testing::Message() << "at " << p << " heading " << angle);
+            state.viewer.pos_x = p + 0.25;
+            state.viewer.pos_y = 63 - p + 0.5;
+            state.viewer.view_angle = angle;
+            voxelgrid::render_view(state.world, state.viewer, &voxelgrid::frame_trace());
+            const double eye = state.viewer.eye_level;
+            for (int x = 0; x < columns; ++x) {
+                SCOPED_TRACE(testing::Message() << "column " << x);
+                ASSERT_TRUE(voxelgrid::plan_program.runs(x, *runs));
+                ASSERT_EQ(runs->x, 2 * x);
+                const double side = 1 - x / 160.0;
+                const double step_x = std::cos(angle) + side * std::sin(angle);
+                const double step_y = std::sin(angle) - side * std::cos(angle);
+                for (int n = 0; n < runs->count; ++n) {
+                    const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(n)];
+                    if (r.distance < 0) continue;  // the sky, and the rows never painted
+                    const int k = static_cast<int>(r.distance);
+                    ASSERT_EQ(r.distance, k) << "a sample lies a whole number of steps ahead";
+                    const int i = cell_of(state.viewer.pos_x + k * step_x);
+                    const int j = cell_of(state.viewer.pos_y + k * step_y);
+                    if (i < 0 || j < 0) continue;
+                    const int top = highest_row_under(eye, state.world.height_map[i][j], k);
+                    if (top < 0) continue;
+                    char name[48];
+                    std::snprintf(name, sizeof name, "terrain at %d,%d", i, j);
+                    ASSERT_STREQ(r.what.data(), name) << k << " ahead";
+                    ASSERT_EQ(r.rgb, graphics::plan::palette_rgb(state.world.colour_map[i][j]));
+                    ASSERT_EQ(r.first, first_window_row(top)) << name << ", " << k << " ahead";
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST_F(Voxelgrid, TheStartViewsMiddleColumnWorkedByHand) {
+    // From (0, 0) along x, column 160 marches over the floor (level 64, the
+    // eye at 40) of cells (k, 0): the k-th sample paints the big rows whose
+    // rays there lie under it, those above 49 + 3690 / (k - 1). The first to
+    // reach row 199 is 26 ahead; the last, 129 ahead, paints row 78.
+    voxelgrid::render_view(state.world, state.viewer, &voxelgrid::frame_trace());
+    auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+    ASSERT_TRUE(voxelgrid::plan_program.runs(160, *runs));
+    ASSERT_EQ(runs->x, 320);
+    ASSERT_EQ(runs->rows, 480);
+    struct Want {
+        int first, last;
+        const char* what;
+        double distance;
+    };
+    const Want wants[] = {
+        {0, 156, "sky", -1},                // big rows 0..77: 0..2, then two each
+        {157, 158, "terrain at 1,0", 129},  // big row 78, 129 ahead: cell 129 & 63
+        {383, 394, "terrain at 27,0", 27},  // 190.9: big rows 191..196
+        {395, 400, "terrain at 26,0", 26},  // 196.6: big rows 197..199
+        {401, 479, "never painted", -1},    // below the 200 big rows
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.what);
+        const graphics::plan::Run* found = nullptr;
+        for (int n = 0; n < runs->count; ++n) {
+            if (runs->runs[static_cast<std::size_t>(n)].first == w.first) {
+                found = &runs->runs[static_cast<std::size_t>(n)];
+            }
+        }
+        ASSERT_NE(found, nullptr) << "no run from row " << w.first;
+        EXPECT_EQ(found->last, w.last);
+        EXPECT_STREQ(found->what.data(), w.what);
+        EXPECT_EQ(found->distance, w.distance);
+        EXPECT_TRUE(found->flat);
+    }
+    EXPECT_EQ(runs->runs[0].first, 0);
+    EXPECT_EQ(runs->runs[static_cast<std::size_t>(runs->count - 1)].last, 479);
+}
+
+TEST_F(Voxelgrid, TheSlicesRowLinesMeetTheTerrainWhereTheirSamplesLie) {
+    // The start view's middle column: the line of each terrain run's first
+    // row, from the eye through that row on the picture's plane, ends at the
+    // run's distance at the height the projection gives that row there, and
+    // so within the lagging lift of the surface it met. The floor's first
+    // run, 26 ahead, ends on the floor drawn under it.
+    voxelgrid::render_view(state.world, state.viewer, &voxelgrid::frame_trace());
+    auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+    ASSERT_TRUE(voxelgrid::plan_program.runs(160, *runs));
+    auto canvas = std::make_unique<graphics::plan::Canvas>();
+    canvas->height = 480;
+    canvas->width = graphics::plan::width_for(480);
+    canvas->clear(graphics::plan::colour::background);
+    const graphics::plan::Slice slice =
+        voxelgrid::draw_slice(*canvas, voxelgrid::frame_trace(), 160, *runs);
+    const double eye = state.viewer.eye_level;
+    // A height on the slice, in levels below the eye, and back.
+    const auto level_at = [&](graphics::plan::Point p) {
+        return eye + (p.y - slice.eye.y) / slice.up;
+    };
+    int floor_runs = 0;
+    for (int n = 0; n < runs->count; ++n) {
+        const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(n)];
+        if (r.distance < 0) continue;
+        SCOPED_TRACE(r.what.data());
+        const int k = static_cast<int>(r.distance);
+        const int top = (std::max(r.first, 1) - 1) / 2;  // the big row
+        const graphics::plan::Point end = slice.on_row(2 * top + 1.5, k);
+        EXPECT_NEAR(end.x, slice.eye.x + k * slice.across, 1e-6);
+        const double ideal = eye + slope_step * k * (top - 49);
+        EXPECT_NEAR(level_at(end), ideal, 1e-6);
+        // It painted: the ray, lagging, lay under the floor (64), and the row
+        // above's did not.
+        const double lag = slope_step * (199 - top);
+        EXPECT_GT(ideal + lag, 64 - 1e-9);
+        EXPECT_LE(ideal + lag, 64 + slope_step * (k - 1));
+        if (k == 26) {
+            ++floor_runs;
+            const auto at = [&](graphics::plan::Point p) {
+                return canvas->pixels[static_cast<std::size_t>(std::lround(p.y)) * canvas->width +
+                                      static_cast<std::size_t>(std::lround(p.x))];
+            };
+            // In the run's colour up to the sample's marker.
+            EXPECT_EQ(at(slice.on_row(2 * top + 1.5, k - 1)), r.rgb);
+            // The floor's surface, halfway across cell 26, in its colour.
+            const graphics::plan::Point surface = slice.at(26.5, eye - 64);
+            bool seen = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                seen = seen || at({surface.x, surface.y + dy}) == r.rgb;
+            }
+            EXPECT_TRUE(seen) << "no floor drawn at " << surface.x << ", " << surface.y;
+            EXPECT_NEAR(level_at(end), 64, 0.1) << "the line ends on the floor";
+        }
+    }
+    EXPECT_EQ(floor_runs, 1);
 }
 
 TEST(VoxelgridRun, EscEndsAfterTheFrameIsShown) {

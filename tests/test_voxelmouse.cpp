@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -328,6 +329,202 @@ TEST_F(Voxelmouse, TheTraceCountsTheRowsEachSamplePainted) {
         }
     }
     EXPECT_TRUE(closed_at_top) << "no case reached the top edge";
+}
+
+// The projection as the program's description gives it, worked out apart
+// from the renderer, in the 800 x 600 window: a column or row further on
+// turns the ray by 2 / 799; column c's ray advances (cos a, sin a) + (1 - c
+// * 2 / 799) (sin a, -cos a) a step, so its k-th sample lies k units along
+// the heading; row r's ray sinks (r + 1 - pointer row) * 2 / 799 levels a
+// unit ahead (the horizon is the row just above the pointer); and each move
+// up a row lifts the ray by the distance marched one step before (the
+// lagging lift), which leaves it 2 / 799 lower for every row it has come up
+// from row 598.
+constexpr double slope_step = 2.0 / 799;
+
+double ray_level(double eye, int pointer_y, int row, int k) {
+    return eye + slope_step * (k * (row + 1 - pointer_y) + (598 - row));
+}
+
+// The highest row whose ray k units ahead lies under a surface at `level`
+// (levels grow downward); -1 when a row's ray there lies too near the
+// surface to say.
+int highest_row_under(double eye, int pointer_y, double level, int k) {
+    for (int row = 0; row < 599; ++row) {
+        const double z = ray_level(eye, pointer_y, row, k);
+        if (std::fabs(z - level) < 1e-9) return -1;
+        if (z > level) return row;
+    }
+    return 599;
+}
+
+// A coordinate's cell: trunc toward zero, the low six bits; -1 when it lies
+// too near a cell's edge to say.
+int cell_of(double v) {
+    if (std::fabs(v - std::nearbyint(v)) < 1e-6) return -1;
+    return static_cast<int>(static_cast<std::int64_t>(v) & 63);
+}
+
+// Renders the view into the trace the plan reads.
+void render_traced(voxelmouse::State& state, int pointer_y) {
+    graphics::memory::move_mouse(400, pointer_y, 0);
+    const voxelmouse::FrameValues f = voxelmouse::read_pointer();
+    voxelmouse::render_view(state.world, state.viewer, f, &voxelmouse::frame_trace());
+}
+
+TEST_F(Voxelmouse, EachTerrainRunLiesWhereItsSampleProjects) {
+    // Real views, one closing columns at the top edge: each terrain run of
+    // every column names the cell its distance puts the sample in, has that
+    // cell's colour, and begins on the highest row whose ray there lies under
+    // that cell's surface, or on row 0.
+    struct Case {
+        int pointer_y;
+        double x, y, eye_level, angle;
+    };
+    const Case cases[] = {
+        {300, 0, 0, 40, 0},     {260, 40.5, 10.25, 40, 1.3},        {450, 17, 50, 20, -2.1},
+        {0, 16.5, 48.5, 48, 0}, {120, -300.75, 911.5, -48, 100.05},
+    };
+    auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+    long checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pointer row " << c.pointer_y << " at " << c.x << ", "
+                                        << c.y << " eye " << c.eye_level);
+        state.viewer = {
+            .pos_x = c.x, .pos_y = c.y, .view_angle = c.angle, .eye_level = c.eye_level};
+        render_traced(state, c.pointer_y);
+        for (int x = 0; x < 799; ++x) {
+            SCOPED_TRACE(testing::Message() << "column " << x);
+            ASSERT_TRUE(voxelmouse::plan_program.runs(x, *runs));
+            ASSERT_EQ(runs->x, x);
+            ASSERT_EQ(runs->rows, 600);
+            const double side = 1 - x * slope_step;
+            const double step_x = std::cos(c.angle) + side * std::sin(c.angle);
+            const double step_y = std::sin(c.angle) - side * std::cos(c.angle);
+            for (int n = 0; n < runs->count; ++n) {
+                const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(n)];
+                if (r.distance < 0) continue;  // the cleared rows, and the last row
+                const int k = static_cast<int>(r.distance);
+                ASSERT_EQ(r.distance, k) << "a sample lies a whole number of steps ahead";
+                const int i = cell_of(c.x + k * step_x);
+                const int j = cell_of(c.y + k * step_y);
+                if (i < 0 || j < 0) continue;
+                char name[48];
+                std::snprintf(name, sizeof name, "terrain at %d,%d", i, j);
+                ASSERT_STREQ(r.what.data(), name) << k << " ahead";
+                ASSERT_EQ(r.rgb, graphics::plan::palette_rgb(
+                                     static_cast<std::uint8_t>(state.world.colour_map[i][j])));
+                const int top =
+                    highest_row_under(c.eye_level, c.pointer_y, state.world.height_map[i][j], k);
+                if (top < 0) continue;
+                ASSERT_EQ(r.first, std::max(top, 0)) << name << ", " << k << " ahead";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
+TEST_F(Voxelmouse, TheRestingViewsMiddleColumnWorkedByHand) {
+    // From (0, 0) along x, the pointer resting at row 300: column 400 marches
+    // over the floor (level 64, the eye at 40) of cells (k, 0), and the k-th
+    // sample paints the rows whose rays there lie under it, those below 299 +
+    // 9289 / (k - 1). The first to reach row 598 is 33 ahead; the last to
+    // paint, 253 ahead, paints row 336.
+    render_traced(state, 300);
+    auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+    ASSERT_TRUE(voxelmouse::plan_program.runs(400, *runs));
+    ASSERT_EQ(runs->x, 400);
+    struct Want {
+        int first, last;
+        const char* what;
+        double distance;
+        int cell_x;  // the floor cell (cell_x, 0) it shows; -1: the cleared page
+    };
+    const Want wants[] = {
+        {0, 335, "sky: the page as cleared", -1, -1},
+        {336, 336, "terrain at 61,0", 253, 61},  // 335.9; 253 & 63 = 61
+        {581, 589, "terrain at 34,0", 34, 34},   // 580.5
+        {590, 598, "terrain at 33,0", 33, 33},   // 589.3
+        {599, 599, "the last row, never painted", -1, -1},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.what);
+        const graphics::plan::Run* found = nullptr;
+        for (int n = 0; n < runs->count; ++n) {
+            if (runs->runs[static_cast<std::size_t>(n)].first == w.first) {
+                found = &runs->runs[static_cast<std::size_t>(n)];
+            }
+        }
+        ASSERT_NE(found, nullptr) << "no run from row " << w.first;
+        EXPECT_EQ(found->last, w.last);
+        EXPECT_STREQ(found->what.data(), w.what);
+        EXPECT_EQ(found->distance, w.distance);
+        const int index = w.cell_x < 0 ? 0 : state.world.colour_map[w.cell_x][0];
+        EXPECT_EQ(found->rgb, graphics::plan::palette_rgb(static_cast<std::uint8_t>(index)));
+    }
+}
+
+TEST_F(Voxelmouse, TheSlicesRowLinesMeetTheTerrainWhereTheirSamplesLie) {
+    // The line of each terrain run's first row, from the eye through that row
+    // on the picture's plane, ends at the run's distance at the height the
+    // projection gives that row there, and so within the lagging lift of the
+    // surface it met; with the horizon moved by the pointer too. The floor's
+    // first run ends on the floor drawn under it.
+    for (const int pointer_y : {300, 200}) {
+        SCOPED_TRACE(testing::Message() << "pointer row " << pointer_y);
+        state.viewer = {};
+        render_traced(state, pointer_y);
+        auto runs = std::make_unique<graphics::plan::ColumnRuns>();
+        ASSERT_TRUE(voxelmouse::plan_program.runs(400, *runs));
+        auto canvas = std::make_unique<graphics::plan::Canvas>();
+        canvas->height = 600;
+        canvas->width = graphics::plan::width_for(600);
+        canvas->clear(graphics::plan::colour::background);
+        const graphics::plan::Slice slice =
+            voxelmouse::draw_slice(*canvas, voxelmouse::frame_trace(), 400, *runs);
+        const double eye = state.viewer.eye_level;
+        const auto level_at = [&](graphics::plan::Point p) {
+            return eye + (p.y - slice.eye.y) / slice.up;
+        };
+        const auto at = [&](graphics::plan::Point p) {
+            return canvas->pixels[static_cast<std::size_t>(std::lround(p.y)) * canvas->width +
+                                  static_cast<std::size_t>(std::lround(p.x))];
+        };
+        int nearest = 1 << 20;  // the floor's first run: the nearest sample that painted
+        for (int n = 0; n < runs->count; ++n) {
+            const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(n)];
+            if (r.distance >= 0) nearest = std::min(nearest, static_cast<int>(r.distance));
+        }
+        ASSERT_LT(nearest, 257);
+        for (int n = 0; n < runs->count; ++n) {
+            const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(n)];
+            if (r.distance < 0) continue;
+            SCOPED_TRACE(r.what.data());
+            const int k = static_cast<int>(r.distance);
+            const graphics::plan::Point end = slice.on_row(r.first, k);
+            EXPECT_NEAR(end.x, slice.eye.x + k * slice.across, 1e-6);
+            const double ideal = eye + slope_step * k * (r.first + 1 - pointer_y);
+            EXPECT_NEAR(level_at(end), ideal, 1e-6);
+            // It painted: the ray, lagging, lay under the floor (64), and the
+            // row above's did not.
+            const double lag = slope_step * (598 - r.first);
+            EXPECT_GT(ideal + lag, 64 - 1e-9);
+            EXPECT_LE(ideal + lag, 64 + slope_step * (k - 1));
+            if (k == nearest) {
+                // In the run's colour up to the sample's marker, and ending on
+                // the floor, drawn halfway across the cell: under its surface
+                // in its colour at half strength (the samples' markers cover
+                // the surface itself, and the lines of the rows below the first
+                // end a little under it).
+                EXPECT_EQ(at(slice.on_row(r.first, k - 1)), r.rgb);
+                EXPECT_NEAR(level_at(end), 64, 0.1) << "the line ends on the floor";
+                const graphics::plan::Point under = slice.at(k + 0.5, eye - 64 - 2);
+                EXPECT_EQ(at(under), (r.rgb >> 1) & 0x7F7F7F)
+                    << "no floor drawn at " << under.x << ", " << under.y;
+            }
+        }
+    }
 }
 
 // The position is never wrapped. Far out, where a ray step no longer moves the

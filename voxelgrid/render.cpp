@@ -15,16 +15,16 @@ namespace {
 using common::near_cell;
 using common::plot_block;
 
-// Change of ray direction from one column to the next and of ray slope from
-// one row to the next.
-constexpr double pixel_slope = 0.00625;
+// pixel_slope (voxelgrid.h): the change of ray direction from one column to
+// the next and of ray slope from one row to the next.
 // A column's march ends once row_drop exceeds this.
 constexpr double far_limit = pixel_slope * 2 * 64;
-// Level gained per step by the ray of the bottom row 199.
+// Level gained per step by the ray of the bottom row 199: level with the
+// eye 150 rows up, on horizon_row.
 constexpr double start_slope = pixel_slope * 3 * 200 / 4;
+static_assert(3 * 200 / 4 == rows - 1 - horizon_row);
 
 constexpr int bottom_row = rows - 1;
-constexpr std::uint8_t sky_colour = 0;
 
 // The number of steps a column takes, with row_drop summed in doubles.
 constexpr int march_steps() {

@@ -16,6 +16,17 @@ constexpr int columns = 320, rows = 200;  // big pixels; rows 200..239 are never
 // Levels are measured downward: a larger level is lower.
 constexpr double dome_top_level = 49;
 
+// The projection: the ray of big-pixel row r sinks (r - horizon_row) *
+// pixel_slope levels a unit of distance along the heading (the ray's
+// direction also turns by pixel_slope from one column to the next).
+constexpr double pixel_slope = 0.00625;
+constexpr int horizon_row = 49;
+
+// The sky's palette index (black). The pages open cleared to the same
+// index, and the window's pixel rows below the 200 big rows (401..479) are
+// never painted, so they keep it.
+constexpr std::uint8_t sky_colour = 0;
+
 // map[x][y]: the unit cell x <= X < x + 1, y <= Y < y + 1 of the plane.
 using Map = std::array<std::array<std::uint8_t, map_size>, map_size>;
 

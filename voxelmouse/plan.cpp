@@ -1,7 +1,9 @@
 // voxelmouse's plan: the height map from above in the terrain's colours, the
 // march of every Nth column to its last sample, the samples that painted
 // rows marked; the probe's column from the side, which sample painted which
-// pixel rows as the covered part rose, and how far ahead each lay.
+// pixel rows as the covered part rose, and how far ahead each lay; or, in
+// place of the map, the slice along the probe's ray.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -64,57 +66,126 @@ const TracedSample& sample(const Trace& trace, const TracedColumn& c, int k) {
     return trace.samples[c.first + k];
 }
 
-// The probe's column from the side: each painting sample's stretch of pixel
-// rows in its colour, labelled with how far ahead it lay (one unit a step)
-// where there is room; the rows left as cleared framed above.
-void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+// clear_page fills the page with palette index 0: what shows where the
+// march painted nothing.
+constexpr std::uint8_t cleared = 0;
+
+// A column's runs from the top: the rows left as cleared above the terrain
+// (none when the column was painted to the top), each painting sample's
+// rows from the last one marched (the highest rows) down to the first, and
+// the last row, which no march paints. Pixel for pixel: column x is the
+// window's column x.
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    if (!trace.traced || x >= trace.columns) return false;
     const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-    const graphics::plan::Panel panel = graphics::plan::side_panel(canvas, trace.frame.max_y + 1);
-    const int strip_left = panel.strip_left, strip_right = panel.strip_right;
-    const auto row_y = [&](int row) { return panel.y(row); };
-    const int label_x = panel.label_right;
-    const int step = graphics::plan::line_pitch;
-    const int header_end = 4 + 5 * step;
-    char line[64];
-    int painters = 0;
-    int last_label = 1 << 20;
-    for (int k = 0; k < c.count; ++k) {
+    if (c.cut) return false;  // some of its samples were not kept
+    const FrameValues& f = trace.frame;
+    out.clear(x, f.max_y + 1);
+    if (c.background_rows > 0) {
+        out.add(0, c.background_rows - 1, palette_rgb(cleared))
+            .says("sky: the page as cleared")
+            .details("above the terrain, %d ahead", c.count);
+    }
+    for (int k = c.count - 1; k >= 0; --k) {
         const TracedSample& s = sample(trace, c, k);
         if (s.painted == 0) continue;
-        ++painters;
-        const int top = s.first_row - s.painted + 1;
-        canvas.fill_rect(strip_left, row_y(top), strip_right, row_y(s.first_row + 1) - 1,
-                         palette_rgb(s.colour));
-        canvas.frame_rect(strip_left - 4, row_y(s.first_row), strip_left - 2, row_y(s.first_row),
-                          colour::text);
-        const int mid = (row_y(top) + row_y(s.first_row + 1)) / 2;
-        if (last_label - mid < step || mid - step / 2 < header_end) continue;
-        std::snprintf(line, sizeof line, "%d ahead: %d row%s", k + 1, s.painted,
-                      s.painted == 1 ? "" : "s");
-        canvas.text(label_x - 2, mid, line, colour::text, 2, 2);
-        last_label = mid;
+        graphics::plan::Run& run =
+            out.add(s.first_row - s.painted + 1, s.first_row, palette_rgb(s.colour))
+                .says("terrain at %d,%d", common::truncated_cell(s.x), common::truncated_cell(s.y))
+                .details("%d ahead, level %d", k + 1, s.level);
+        run.distance = k + 1;  // the march's k-th step lies k units along the heading
     }
-    if (c.background_rows > 0) {
-        canvas.frame_rect(strip_left, 0, strip_right, row_y(c.background_rows) - 1, colour::field);
-    }
-    std::snprintf(line, sizeof line, "column %d", x);
-    canvas.heading(label_x, 4, line, colour::probe, 2, 0);
-    std::snprintf(line, sizeof line, "%d samples", c.count);
-    canvas.text(label_x, 4 + step, line, colour::dim_text, 2, 0);
-    std::snprintf(line, sizeof line, "%d painted", painters);
-    canvas.text(label_x, 4 + 2 * step, line, colour::dim_text, 2, 0);
-    if (c.close == Close::top) {
-        canvas.text(label_x, 4 + 3 * step, "painted to the top", colour::dim_text, 2, 0);
-    } else if (c.background_rows > 0) {
-        std::snprintf(line, sizeof line, "cleared: rows 0-%d", c.background_rows - 1);
-        canvas.text(label_x, 4 + 3 * step, line, colour::dim_text, 2, 0);
-    }
+    out.add(f.max_y, f.max_y, palette_rgb(cleared)).says("the last row, never painted");
+    return true;
 }
+
+// The probe's column from the side: its rows as painted, and what each run
+// came from.
+void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    int painters = 0;
+    for (int k = 0; k < c.count; ++k) painters += sample(trace, c, k).painted > 0;
+    char title[80];
+    std::snprintf(title, sizeof title, "column %d: %d sample%s, %d painted%s", x, c.count,
+                  c.count == 1 ? "" : "s", painters, c.close == Close::top ? " to the top" : "");
+    graphics::plan::column_view(canvas, title, graphics::plan::probe_runs());
+}
+
+}  // namespace
+
+graphics::plan::Slice draw_slice(Canvas& canvas, const Trace& trace, int x,
+                                 const graphics::plan::ColumnRuns& column_runs) {
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    const Viewer& v = trace.viewer;
+    const FrameValues& f = trace.frame;
+    const double eye = v.eye_level;  // heights above the eye are eye - level
+    // The lowest drawn row, max_y - 1, sinks start_slope a unit of distance
+    // and each row up pixel_slope less: level with the eye start_slope /
+    // pixel_slope = max_y / 2 - horizon_offset rows up, and a unit of height
+    // at a unit of distance is 1 / pixel_slope rows.
+    const double horizon = f.max_y - 1 - (f.max_y / 2.0 - f.horizon_offset);
+    const double far = std::max(c.count, 16);  // a march ended at once still shows what is near
+    // The terrain never rises above the eye (its level stays above 48): room
+    // above it for the sky's lines.
+    const graphics::plan::Slice slice = graphics::plan::slice_frame(
+        canvas, f.max_y + 1, horizon, 1 / f.pixel_slope, far, eye - 64 - 3, 6);
+    const int size = canvas.height;
+    // The terrain under the ray, a plan column at a time, filled downward in
+    // its colours at half strength, its surface at full strength.
+    for (int px = static_cast<int>(std::ceil(slice.eye.x)); px < size; ++px) {
+        const double d = (px - slice.eye.x) / slice.across;
+        if (d > far) break;
+        const auto i = static_cast<std::size_t>(common::truncated_cell(v.pos_x + d * c.dir_x));
+        const auto j = static_cast<std::size_t>(common::truncated_cell(v.pos_y + d * c.dir_y));
+        const auto index = static_cast<std::uint8_t>(trace.world->colour_map[i][j]);
+        const int surface =
+            static_cast<int>(std::lround(slice.at(d, eye - trace.world->height_map[i][j]).y));
+        canvas.fill_rect(px, surface, px, size - 1, dimmed(index));
+        canvas.pixel(px, surface, palette_rgb(index));
+    }
+    // Each run's rows: the line of its first and last rows, and of every
+    // eighth row between, from the eye to where those rows met the terrain
+    // (the sky's to the march's end).
+    for (int n = 0; n < column_runs.count; ++n) {
+        const graphics::plan::Run& r = column_runs.runs[static_cast<std::size_t>(n)];
+        if (r.first >= f.max_y) continue;  // the last row: no ray of the view
+        const double to = r.distance >= 0 ? r.distance : c.count;
+        const std::uint32_t rgb = r.distance >= 0 ? r.rgb : colour::field;
+        for (int row = r.first; row <= r.last;
+             row = row == r.last ? r.last + 1 : std::min(row + 8, r.last)) {
+            graphics::plan::slice_row(canvas, slice, row, to, rgb);
+        }
+    }
+    // The samples on the terrain's surface, those that painted larger.
+    for (int k = 0; k < c.count; ++k) {
+        const TracedSample& s = sample(trace, c, k);
+        canvas.marker(slice.at(k + 1, eye - s.level), s.painted > 0 ? 1 : 0,
+                      s.painted > 0 ? colour::hit : colour::probe_step);
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "the slice along column %d's ray, eye level %.1f", x, eye);
+    graphics::plan::caption(canvas, 0, line);
+    std::snprintf(line, sizeof line, "the terrain under it, heights x%.1f; dots: samples",
+                  slice.up / slice.across);
+    graphics::plan::caption(canvas, 1, line);
+    graphics::plan::caption(canvas, 2, "lines: each run's rows, to the sample that painted them");
+    return slice;
+}
+
+namespace {
 
 void draw(Canvas& canvas, const Settings& settings) {
     const Trace& trace = frame_trace();
     if (!trace.traced) {
         graphics::plan::untraced(canvas, "voxelmouse");
+        return;
+    }
+    const int probe = settings.probe < trace.columns ? settings.probe : -1;
+    if (settings.slice && probe >= 0) {
+        draw_slice(canvas, trace, probe, graphics::plan::probe_runs());
+        if (trace.columns_cut || trace.samples.cut) graphics::plan::cut_short(canvas, "samples");
+        draw_side_view(canvas, trace, probe);
         return;
     }
     const Viewer& v = trace.viewer;
@@ -148,7 +219,6 @@ void draw(Canvas& canvas, const Settings& settings) {
             if (s.painted > 0) canvas.marker(view.at(s.x, s.y), 0, graphics::plan::Role::sample);
         }
     }
-    const int probe = settings.probe < trace.columns ? settings.probe : -1;
     if (probe >= 0) {
         const TracedColumn& c = trace.column[static_cast<std::size_t>(probe)];
         if (c.count > 0) {
@@ -238,8 +308,11 @@ void copy_trace(const Trace& from, Trace& to) {
 }  // namespace
 
 const graphics::plan::Program plan_program = {
-    Trace::max_columns, draw, write_trace,
+    Trace::max_columns,
+    draw,
+    write_trace,
     graphics::plan::keep_with_world<Trace, World, &Trace::world, frame_trace, copy_trace>,
-    graphics::plan::column_ray<Trace, frame_trace>};
+    graphics::plan::column_ray<Trace, frame_trace>,
+    runs};
 
 }  // namespace voxelmouse

@@ -113,4 +113,11 @@ Trace& frame_trace();
 // (voxelmouse/plan.cpp).
 extern const graphics::plan::Program plan_program;
 
+// The slice along column x's ray (one the trace holds), in the plan's
+// square: the terrain under the ray, the eye, and the lines of the column's
+// runs' rows (runs: that column's, as plan_program.runs gives them). The
+// frame it was drawn in.
+graphics::plan::Slice draw_slice(graphics::plan::Canvas& canvas, const Trace& trace, int x,
+                                 const graphics::plan::ColumnRuns& runs);
+
 }  // namespace voxelmouse

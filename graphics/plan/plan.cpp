@@ -552,7 +552,20 @@ void column_view(Canvas& canvas, const char* title, const ColumnRuns& runs) {
         canvas.fill_rect(at, std::max(bottom, top), panel.strip_left - 2, std::max(bottom, top),
                          Role::text);
     }
-    // The names, the tallest runs first: what cannot fit is left out.
+    // The names, the tallest runs first: what cannot fit is left out. They
+    // share one column of text, so a run's name (and its detail) is asked
+    // for only where its lines keep a line's pitch from those asked before:
+    // a column of hundreds of runs asks for no more lines than the panel
+    // holds (it would otherwise fill the plan's list of texts), and a detail
+    // is not shown without its name.
+    std::array<int, max_height / line_pitch + 2> asked{};  // the middles of the lines asked for
+    int asked_lines = 0;
+    const auto clear = [&](int y) {
+        for (int k = 0; k < asked_lines; ++k) {
+            if (std::abs(y - asked[static_cast<std::size_t>(k)]) < line_pitch) return false;
+        }
+        return true;
+    };
     std::array<std::int16_t, max_height> order{};
     for (int k = 0; k < runs.count; ++k)
         order[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
@@ -564,6 +577,14 @@ void column_view(Canvas& canvas, const char* title, const ColumnRuns& runs) {
     for (int n = 0; n < runs.count; ++n) {
         const Run& r = runs.runs[static_cast<std::size_t>(order[static_cast<std::size_t>(n)])];
         const int middle = (panel.y(r.first) + panel.y(r.last + 1)) / 2;
+        const int lines = r.detail[0] == '\0' ? 1 : 2;
+        const int top = lines == 1 ? middle : middle - line_pitch / 2;
+        if (!clear(top) || (lines == 2 && !clear(top + line_pitch)) ||
+            asked_lines + lines > static_cast<int>(asked.size())) {
+            continue;
+        }
+        asked[static_cast<std::size_t>(asked_lines++)] = top;
+        if (lines == 2) asked[static_cast<std::size_t>(asked_lines++)] = top + line_pitch;
         if (r.detail[0] == '\0') {
             canvas.label(panel.label_right - 10, middle, r.what.data(), Role::text, 2, 2);
             continue;
