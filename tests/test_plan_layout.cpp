@@ -24,7 +24,7 @@ std::unique_ptr<plan::Canvas> fresh_plan() {
     auto c = std::make_unique<plan::Canvas>();
     c->height = 480;
     c->width = plan::width_for(480);
-    c->clear(plan::colour::background);
+    c->clear(plan::Role::background);
     return c;
 }
 
@@ -45,9 +45,9 @@ class PlanTexts : public ::testing::Test {
 
 TEST_F(PlanTexts, ATextOverAnotherIsLeftOutNotOverprinted) {
     auto c = fresh_plan();
-    c->text(100, 100, "first", plan::colour::text);
-    c->text(104, 104, "second, over the first", plan::colour::text);
-    c->text(100, 100 + plan::line_pitch, "a line below", plan::colour::text);
+    c->text(100, 100, "first", plan::Role::text);
+    c->text(104, 104, "second, over the first", plan::Role::text);
+    c->text(100, 100 + plan::line_pitch, "a line below", plan::Role::text);
     c->place_texts();
     ASSERT_EQ(c->placed_count(), 2);
     EXPECT_EQ(placed_text(*c, 0), "first");
@@ -60,11 +60,11 @@ TEST_F(PlanTexts, ATextOverAnotherIsLeftOutNotOverprinted) {
 // what it measures.
 TEST_F(PlanTexts, ADetailShowsOnlyWithItsName) {
     auto c = fresh_plan();
-    c->heading(100, 100, "a heading in the way", plan::colour::text);
-    c->label(100, 100, "name over the heading", plan::colour::text);
-    c->detail(100, 100 + plan::line_pitch, "its detail, with room", plan::colour::dim_text);
-    c->label(100, 300, "a name with room", plan::colour::text);
-    c->detail(100, 300 + plan::line_pitch, "and its detail", plan::colour::dim_text);
+    c->heading(100, 100, "a heading in the way", plan::Role::text);
+    c->label(100, 100, "name over the heading", plan::Role::text);
+    c->detail(100, 100 + plan::line_pitch, "its detail, with room", plan::Role::dim_text);
+    c->label(100, 300, "a name with room", plan::Role::text);
+    c->detail(100, 300 + plan::line_pitch, "and its detail", plan::Role::dim_text);
     c->place_texts();
     ASSERT_EQ(c->placed_count(), 3);
     EXPECT_EQ(placed_text(*c, 0), "a heading in the way");
@@ -87,7 +87,7 @@ TEST_F(PlanTexts, EachTextStaysInsideItsPanel) {
     };
     for (const Case& k : cases) {
         auto c = fresh_plan();
-        c->label(k.x, 200, "a label of some width", plan::colour::text, k.horizontal);
+        c->label(k.x, 200, "a label of some width", plan::Role::text, k.horizontal);
         c->place_texts();
         ASSERT_EQ(c->placed_count(), 1) << k.what;
         const graphics::TextBox b = c->placed()[0].box;
@@ -100,7 +100,7 @@ TEST_F(PlanTexts, EachTextStaysInsideItsPanel) {
     }
     // Off the bottom: moved up inside the plan.
     auto c = fresh_plan();
-    c->text(10, 479, "at the foot", plan::colour::text);
+    c->text(10, 479, "at the foot", plan::Role::text);
     c->place_texts();
     ASSERT_EQ(c->placed_count(), 1);
     EXPECT_LE(c->placed()[0].box.y2, 479);
@@ -110,8 +110,8 @@ TEST_F(PlanTexts, ATextWiderThanItsPanelIsLeftOut) {
     auto c = fresh_plan();
     std::string wide;
     while (graphics::text_width(wide.c_str(), plan::text_height) < 260) wide += "wide ";
-    c->text(500, 100, wide.c_str(), plan::colour::text);  // the side panel is 239 wide
-    c->text(100, 100, wide.c_str(), plan::colour::text);  // the map is 480 wide
+    c->text(500, 100, wide.c_str(), plan::Role::text);  // the side panel is 239 wide
+    c->text(100, 100, wide.c_str(), plan::Role::text);  // the map is 480 wide
     c->place_texts();
     ASSERT_EQ(c->placed_count(), 1);
     EXPECT_LT(c->placed()[0].box.x2, 480);
@@ -120,9 +120,9 @@ TEST_F(PlanTexts, ATextWiderThanItsPanelIsLeftOut) {
 
 TEST_F(PlanTexts, HeadingsArePlacedFirstThenLabelsThenTexts) {
     auto c = fresh_plan();
-    c->text(10, 10, "a text", plan::colour::text);
-    c->label(12, 12, "a label", plan::colour::text);
-    c->heading(14, 14, "the caption", plan::colour::text);
+    c->text(10, 10, "a text", plan::Role::text);
+    c->label(12, 12, "a label", plan::Role::text);
+    c->heading(14, 14, "the caption", plan::Role::text);
     c->place_texts();
     ASSERT_EQ(c->placed_count(), 1);
     EXPECT_EQ(placed_text(*c, 0), "the caption");
@@ -131,19 +131,19 @@ TEST_F(PlanTexts, HeadingsArePlacedFirstThenLabelsThenTexts) {
 
 TEST_F(PlanTexts, MoreTextsThanThePlanKeepsMarkTheListCut) {
     auto c = fresh_plan();
-    for (int k = 0; k < 300; ++k) c->text(10, 10, "same place", plan::colour::text);
+    for (int k = 0; k < 300; ++k) c->text(10, 10, "same place", plan::Role::text);
     c->place_texts();
     EXPECT_TRUE(c->texts_cut());
     EXPECT_EQ(c->placed_count() + c->left_out(), 256);
-    c->clear(plan::colour::background);
+    c->clear(plan::Role::background);
     EXPECT_FALSE(c->texts_cut());
     EXPECT_EQ(c->placed_count(), 0);
 }
 
 TEST_F(PlanTexts, ALabelsBoxIsDrawnUnderItAndNothingOutsideIt) {
     auto c = fresh_plan();
-    c->line({0, 205}, {479, 205}, 0xFF0000);  // a ray under the label
-    c->label(100, 200, "over a ray", plan::colour::text);
+    c->line({0, 205}, {479, 205}, plan::Paint::own(0xFF0000));  // a ray under the label
+    c->label(100, 200, "over a ray", plan::Role::text);
     c->place_texts();
     ASSERT_EQ(c->placed_count(), 1);
     const graphics::TextBox b = c->placed()[0].box;

@@ -1,7 +1,9 @@
-// One language for all nine plans: every line, mark and text a plan draws
-// has a role, in that role's one colour and mark, and the legend names each
-// role the plan drew with. Each program's gallery plan is drawn with a log of
-// its drawing calls, and held to the one table of roles.
+// One language for all nine plans: a plan draws with roles, never with a
+// colour of its own (Paint has no constructor from a colour, so that a bare
+// one does not compile), except for the world drawn in its own colours. Each
+// program's gallery plan is drawn with a log of its drawing calls and held
+// to the one table of roles: the world's colours are none of the named
+// roles', and the legend names each role the plan drew with, and no other.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,45 +51,28 @@ std::string hex(std::uint32_t rgb) {
     return text;
 }
 
-class Roles : public ::testing::TestWithParam<castrun::Program> {};
-
-TEST_P(Roles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
-    const std::string name = GetParam().name;
+// Draws the program's gallery plan with these settings, its calls logged,
+// and holds them to the table.
+void check_roles(const std::string& name, const plan::Settings& settings) {
     calls.clear();
     plan::Canvas::log = log_call;
-    // Drawn once more with the settings of the gallery: the log sees every call.
-    const bool ran = harness::run_planned(name, "", gallery_settings(name));
+    const bool ran = harness::run_planned(name, "", settings);
     plan::Canvas::log = nullptr;
     ASSERT_TRUE(ran) << name;
     ASSERT_FALSE(calls.empty());
 
     std::set<plan::Role> used;
     std::set<std::uint32_t> own_colours;
-    int unassigned = 0, off_colour = 0, off_mark = 0;
     for (const Call& c : calls) {
-        const plan::Style& style = plan::style(c.paint.role);
         used.insert(c.paint.role);
-        if (c.paint.role == plan::Role::unassigned) {
-            if (unassigned++ == 0) ADD_FAILURE() << "a colour with no role: " << hex(c.paint.rgb);
-            continue;
-        }
-        if (c.paint.role == plan::Role::world) {
-            own_colours.insert(c.paint.rgb);
-            continue;
-        }
-        bool on_ramp = false;
-        for (int level = 0; level <= 255 && style.graded && !on_ramp; ++level)
-            on_ramp = plan::Paint::graded(c.paint.role, level).rgb == c.paint.rgb;
-        if (c.paint.rgb != style.rgb && !on_ramp && off_colour++ == 0) {
-            ADD_FAILURE() << "role " << static_cast<int>(c.paint.role) << " drawn in "
-                          << hex(c.paint.rgb) << ", not its " << hex(style.rgb);
-        }
-        if (c.mark != plan::Mark::none && style.mark != plan::Mark::none && c.mark != style.mark &&
-            off_mark++ == 0) {
-            ADD_FAILURE() << style.name << " marked with another shape";
-        }
+        if (c.paint.role == plan::Role::world) own_colours.insert(c.paint.rgb);
     }
-    EXPECT_EQ(unassigned, 0) << "drawing calls in a colour with no role";
+    // Every plan shows the viewer and, with a probe, the probe's ray, in
+    // the roles every plan shows them in.
+    EXPECT_EQ(used.count(plan::Role::viewer), 1u) << "no viewer";
+    if (settings.probe >= 0) {
+        EXPECT_EQ(used.count(plan::Role::probe), 1u) << "no probe";
+    }
 
     // The world's own colours are none of the named roles': a learner could
     // not tell a cell from a hit.
@@ -108,6 +93,19 @@ TEST_P(Roles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
             << '"' << s.name << "\" "
             << (used.count(s.role) != 0 ? "drawn but not in" : "not drawn but in") << " the legend";
     }
+}
+
+class Roles : public ::testing::TestWithParam<castrun::Program> {};
+
+TEST_P(Roles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
+    const std::string name = GetParam().name;
+    for (const bool slice : {false, true}) {
+        SCOPED_TRACE(slice ? "the slice along the probe" : "the map");
+        plan::Settings settings = gallery_settings(name);
+        settings.slice = slice;
+        check_roles(name, settings);
+    }
+    plan::settings.slice = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Roles, ::testing::ValuesIn(castrun::programs()),

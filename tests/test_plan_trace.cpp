@@ -30,7 +30,7 @@ struct FakePlan {
     static inline int frame = 0, kept_frame = -1;  // the live trace and the copy
     static void draw(graphics::plan::Canvas& canvas, const graphics::plan::Settings&) {
         ++draws;
-        canvas.pixel(0, 0, static_cast<std::uint32_t>(frame));
+        canvas.pixel(0, 0, graphics::plan::Paint::own(static_cast<std::uint32_t>(frame)));
     }
     static void write(std::string& out) {
         ++writes;

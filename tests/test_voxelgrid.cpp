@@ -420,7 +420,7 @@ TEST_F(Voxelgrid, TheSlicesRowLinesMeetTheTerrainWhereTheirSamplesLie) {
     auto canvas = std::make_unique<graphics::plan::Canvas>();
     canvas->height = 480;
     canvas->width = graphics::plan::width_for(480);
-    canvas->clear(graphics::plan::colour::background);
+    canvas->clear(graphics::plan::Role::background);
     const graphics::plan::Slice slice =
         voxelgrid::draw_slice(*canvas, voxelgrid::frame_trace(), 160, *runs);
     const double eye = state.viewer.eye_level;

@@ -480,7 +480,7 @@ TEST_F(Voxelmouse, TheSlicesRowLinesMeetTheTerrainWhereTheirSamplesLie) {
         auto canvas = std::make_unique<graphics::plan::Canvas>();
         canvas->height = 600;
         canvas->width = graphics::plan::width_for(600);
-        canvas->clear(graphics::plan::colour::background);
+        canvas->clear(graphics::plan::Role::background);
         const graphics::plan::Slice slice =
             voxelmouse::draw_slice(*canvas, voxelmouse::frame_trace(), 400, *runs);
         const double eye = state.viewer.eye_level;

@@ -265,13 +265,16 @@ void draw_slice(Canvas& canvas, const Trace& trace, int x) {
         const int x1 = column_at(near), x2 = column_at(away);
         const double up = eye - top.level, down = eye - bottom.level;
         if (is_rock(world, cell)) {
-            canvas.fill_rect(x1, 0, x2, size - 1, rock_colour);
+            canvas.fill_rect(x1, 0, x2, size - 1, graphics::plan::Paint::own(rock_colour));
         } else {
-            canvas.fill_rect(x1, 0, x2, row_at(up), rock_colour);
-            canvas.fill_rect(x1, row_at(down), x2, size - 1, rock_colour);
+            canvas.fill_rect(x1, 0, x2, row_at(up), graphics::plan::Paint::own(rock_colour));
+            canvas.fill_rect(x1, row_at(down), x2, size - 1,
+                             graphics::plan::Paint::own(rock_colour));
         }
-        const std::uint32_t top_rgb = plan_rgb(shaded_colour(world, top.shade, 1));
-        const std::uint32_t bottom_rgb = plan_rgb(shaded_colour(world, bottom.shade, 1));
+        const graphics::plan::Paint top_rgb =
+            graphics::plan::Paint::own(plan_rgb(shaded_colour(world, top.shade, 1)));
+        const graphics::plan::Paint bottom_rgb =
+            graphics::plan::Paint::own(plan_rgb(shaded_colour(world, bottom.shade, 1)));
         canvas.line(slice.at(near, up), slice.at(std::min(away, far + 1), up), top_rgb);
         canvas.line(slice.at(near, down), slice.at(std::min(away, far + 1), down), bottom_rgb);
         if (k > 0) {  // the faces at the boundary it entered by
@@ -289,9 +292,10 @@ void draw_slice(Canvas& canvas, const Trace& trace, int x) {
         for (int n = 0; n < count; ++n) {
             const Piece& p = pieces[static_cast<std::size_t>(n)];
             if (p.first > lowest_drawn) continue;  // never drawn: it saw nothing
-            const std::uint32_t rgb = p.cell < 0
-                                          ? colour::field
-                                          : line_of(cell_of_column(trace, c, p.cell), p.part).rgb();
+            const graphics::plan::Paint rgb =
+                p.cell < 0 ? graphics::plan::Paint(graphics::plan::Role::ray)
+                           : graphics::plan::Paint::own(
+                                 line_of(cell_of_column(trace, c, p.cell), p.part).rgb());
             for (int row = p.first; row <= p.last;) {
                 const double d = meets(trace, c, p, row);
                 graphics::plan::slice_row(canvas, slice, row, d < 0 ? far : d, rgb);
@@ -301,8 +305,8 @@ void draw_slice(Canvas& canvas, const Trace& trace, int x) {
     }
     // Where the column closed: the row its two edges met on, at the last
     // boundary crossed.
-    if (c.closed) canvas.marker(slice.on_row(c.span_top, c.dist), 2, colour::hit);
-    canvas.marker(slice.eye, 3, colour::viewer);
+    if (c.closed) canvas.marker(slice.on_row(c.span_top, c.dist), 2, graphics::plan::Role::hit);
+    canvas.mark(slice.eye, graphics::plan::Role::viewer);
 }
 
 double row_meets_in(const Trace& trace, int x, int row) {

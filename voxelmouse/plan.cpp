@@ -141,8 +141,8 @@ graphics::plan::Slice draw_slice(Canvas& canvas, const Trace& trace, int x,
         const auto index = static_cast<std::uint8_t>(trace.world->colour_map[i][j]);
         const int surface =
             static_cast<int>(std::lround(slice.at(d, eye - trace.world->height_map[i][j]).y));
-        canvas.fill_rect(px, surface, px, size - 1, dimmed(index));
-        canvas.pixel(px, surface, palette_rgb(index));
+        canvas.fill_rect(px, surface, px, size - 1, graphics::plan::Paint::own(dimmed(index)));
+        canvas.pixel(px, surface, graphics::plan::Paint::own(palette_rgb(index)));
     }
     // Each run's rows: the line of its first and last rows, and of every
     // eighth row between, from the eye to where those rows met the terrain
@@ -151,17 +151,19 @@ graphics::plan::Slice draw_slice(Canvas& canvas, const Trace& trace, int x,
         const graphics::plan::Run& r = column_runs.runs[static_cast<std::size_t>(n)];
         if (r.first >= f.max_y) continue;  // the last row: no ray of the view
         const double to = r.distance >= 0 ? r.distance : c.count;
-        const std::uint32_t rgb = r.distance >= 0 ? r.rgb : colour::field;
+        const graphics::plan::Paint paint = r.distance >= 0
+                                                ? graphics::plan::Paint::own(r.rgb)
+                                                : graphics::plan::Paint(graphics::plan::Role::ray);
         for (int row = r.first; row <= r.last;
              row = row == r.last ? r.last + 1 : std::min(row + 8, r.last)) {
-            graphics::plan::slice_row(canvas, slice, row, to, rgb);
+            graphics::plan::slice_row(canvas, slice, row, to, paint);
         }
     }
     // The samples on the terrain's surface, those that painted larger.
     for (int k = 0; k < c.count; ++k) {
         const TracedSample& s = sample(trace, c, k);
         canvas.marker(slice.at(k + 1, eye - s.level), s.painted > 0 ? 1 : 0,
-                      s.painted > 0 ? colour::hit : colour::probe_step);
+                      s.painted > 0 ? graphics::plan::Role::sample : graphics::plan::Role::hidden);
     }
     char line[96];
     std::snprintf(line, sizeof line, "the slice along column %d's ray, eye level %.1f", x, eye);

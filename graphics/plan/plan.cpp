@@ -444,33 +444,6 @@ Panel side_panel(Canvas& canvas, int rows) {
     return {left, right, canvas.height, rows, right - 22, right - 8, right - 28};
 }
 
-void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count) {
-    const Panel panel = side_panel(canvas, rows);
-    const int size = panel.height;
-    canvas.heading(panel.label_right, 4, title, Role::probe, 2, 0);
-    int next_label = 4 + line_pitch + 4;  // labels never overlap
-    for (int k = 0; k < count; ++k) {
-        const Stretch& s = stretches[k];
-        const int first = std::max(s.first_row, 0), last = std::min(s.last_row, rows - 1);
-        if (first > last) continue;
-        canvas.fill_rect(panel.strip_left, panel.y(first), panel.strip_right, panel.y(last + 1) - 1,
-                         s.rgb);
-        canvas.frame_rect(panel.strip_left - 4, panel.y(first), panel.strip_left - 2,
-                          panel.y(first), Role::text);
-        if (s.label == nullptr) continue;  // a stretch too small to name
-        const int middle = (panel.y(first) + panel.y(last + 1)) / 2;
-        int y = std::max(next_label, middle - text_height);
-        y = std::min(y, size - 2 * line_pitch);
-        canvas.label(panel.label_right, y, s.label, Role::text, 2, 0);
-        y += line_pitch;
-        if (s.detail != nullptr) {
-            canvas.label(panel.label_right, y, s.detail, Role::dim_text, 2, 0);
-            y += line_pitch;
-        }
-        next_label = y + 2;
-    }
-}
-
 Run& Run::says(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -623,8 +596,8 @@ Slice slice_frame(Canvas& canvas, int rows, double horizon, double focal, double
     return s;
 }
 
-void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, std::uint32_t rgb) {
-    canvas.line(slice.eye, slice.on_row(row, distance), rgb);
+void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, Paint paint) {
+    canvas.line(slice.eye, slice.on_row(row, distance), paint);
 }
 
 void legend(Canvas& canvas) {

@@ -92,10 +92,8 @@ enum class Role : std::uint8_t {
     eye_level,
     plane,
     near_line,
-    // A colour not yet given a role.
-    unassigned,
 };
-constexpr int role_count = static_cast<int>(Role::unassigned) + 1;
+constexpr int role_count = static_cast<int>(Role::near_line) + 1;
 
 // How a role shows a point: a filled square, a diamond or an empty square,
 // of its radius; lines and areas have none.
@@ -139,7 +137,6 @@ constexpr std::array<Style, role_count> styles = {{
     {Role::eye_level, 0x3A3A4A, Mark::none, 0, "eye level"},
     {Role::plane, 0x9090A0, Mark::none, 0, "picture's plane"},
     {Role::near_line, 0x60B0B0, Mark::none, 0, "near line"},
-    {Role::unassigned, 0xFF00FF, Mark::none, 0, nullptr},
 }};
 constexpr bool styles_in_order() {
     for (int k = 0; k < role_count; ++k) {
@@ -155,11 +152,9 @@ constexpr const Style& style(Role r) {
 // What a drawing call paints with: a role in its colour, or the world in a
 // colour of its own.
 struct Paint {
-    Role role = Role::unassigned;
+    Role role = Role::background;
     std::uint32_t rgb = 0;
     constexpr Paint(Role r) : role(r), rgb(style(r).rgb) {}  // NOLINT: a role paints
-    // A colour no role has given yet (to be replaced by roles).
-    constexpr Paint(std::uint32_t colour) : role(Role::unassigned), rgb(colour) {}  // NOLINT
     static constexpr Paint own(std::uint32_t colour) { return Paint(Role::world, colour); }
     // A role's colour darkened to `level` (0..255, 255 its own): an order
     // drawn as a ramp, the first dark and the last bright.
@@ -364,9 +359,8 @@ void keep_with_world(bool restore) {
     }
 }
 
-// The side panel, cleared, and where a column of `rows` rows is drawn in it:
-// for a side view of a layout of its own (blockcast's); side_view below
-// draws in one.
+// The side panel, cleared, and where a column of `rows` rows is drawn in it
+// (column_view draws in one).
 struct Panel {
     int left = 0, right = 0;  // the panel's columns, both included
     int height = 0, rows = 1;
@@ -375,18 +369,6 @@ struct Panel {
     int y(int row) const { return row * height / rows; }  // the top of a row
 };
 Panel side_panel(Canvas& canvas, int rows);
-
-// The probe's column from the side, in its panel: a strip of the view's
-// `rows` rows, each stretch in its colour, with its label (and a second line
-// of detail, or nullptr) beside it; a stretch without a label is only
-// drawn.
-struct Stretch {
-    int first_row = 0, last_row = -1;  // rows of the view, both included
-    std::uint32_t rgb = 0;
-    const char* label = nullptr;
-    const char* detail = nullptr;
-};
-void side_view(Canvas& canvas, int rows, const char* title, const Stretch* stretches, int count);
 
 // A run of a column of the picture: rows first..last (both included; rows
 // of the window's pixels, not of a program's big pixels) and what painted
@@ -464,7 +446,7 @@ Slice slice_frame(Canvas& canvas, int rows, double horizon, double focal, double
 // The line of picture row `row` from the eye to where it met the world,
 // `distance` along the ray (the plane's edge rows, and every few rows
 // between, are drawn by the programs).
-void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, std::uint32_t rgb);
+void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, Paint paint);
 
 // What the plan shows of the traced frame.
 struct Settings {
@@ -694,14 +676,11 @@ class Json {
 // colour a palette-mode program painted with, for its plan.
 std::uint32_t palette_rgb(std::uint8_t index);
 
-// Plan colours, 0xRRGGBB, as the roles give them.
+// Plan colours, 0xRRGGBB, as the roles give them, for what draws outside
+// a plan's canvas (the probe's mark over the picture).
 namespace colour {
-constexpr std::uint32_t background = style(Role::background).rgb, grid = style(Role::grid).rgb,
-                        text = style(Role::text).rgb, dim_text = style(Role::dim_text).rgb,
-                        viewer = style(Role::viewer).rgb, field = style(Role::field).rgb,
-                        ray = style(Role::ray).rgb, hit = style(Role::hit).rgb,
-                        probe = style(Role::probe).rgb, probe_step = style(Role::probe_step).rgb,
-                        ceiling = 0x3040A0, floor = 0x505050, cut = style(Role::note).rgb;
+constexpr std::uint32_t background = style(Role::background).rgb, text = style(Role::text).rgb,
+                        dim_text = style(Role::dim_text).rgb, probe = style(Role::probe).rgb;
 }
 
 // The rays of every `every`th of `columns` columns, from the eye to where
