@@ -49,14 +49,13 @@ std::string hex(std::uint32_t rgb) {
     return text;
 }
 
-class Roles : public ::testing::TestWithParam<castrun::Program> {};
-
-TEST_P(Roles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
-    const std::string name = GetParam().name;
+// The plan of `name` drawn with `settings` and a log of its drawing calls,
+// held to the one table of roles.
+void hold_to_roles(const std::string& name, const plan::Settings& settings) {
     calls.clear();
     plan::Canvas::log = log_call;
-    // Drawn once more with the settings of the gallery: the log sees every call.
-    const bool ran = harness::run_planned(name, "", gallery_settings(name));
+    // Drawn once more with these settings: the log sees every call.
+    const bool ran = harness::run_planned(name, "", settings);
     plan::Canvas::log = nullptr;
     ASSERT_TRUE(ran) << name;
     ASSERT_FALSE(calls.empty());
@@ -110,8 +109,30 @@ TEST_P(Roles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
     }
 }
 
+class Roles : public ::testing::TestWithParam<castrun::Program> {};
+
+TEST_P(Roles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
+    const std::string name = GetParam().name;
+    hold_to_roles(name, gallery_settings(name));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Roles, ::testing::ValuesIn(castrun::programs()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The slices along the probe draw with roles too: the world in the
+// picture's own colours, the portals, walls and eye in theirs.
+class SliceRoles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SliceRoles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
+    const std::string name = GetParam();
+    plan::Settings settings = gallery_settings(name);
+    settings.slice = true;
+    hold_to_roles(name, settings);
+    plan::settings.slice = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SliceRoles, ::testing::Values("sectorcast"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // The legend folds away: no legend texts, and the map's corner as drawn.
 TEST(Legend, FoldsAway) {

@@ -623,8 +623,8 @@ Slice slice_frame(Canvas& canvas, int rows, double horizon, double focal, double
     return s;
 }
 
-void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, std::uint32_t rgb) {
-    canvas.line(slice.eye, slice.on_row(row, distance), rgb);
+void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, Paint paint) {
+    canvas.line(slice.eye, slice.on_row(row, distance), paint);
 }
 
 void legend(Canvas& canvas) {
