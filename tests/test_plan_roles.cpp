@@ -131,7 +131,7 @@ TEST_P(SliceRoles, EveryCallHasARoleInItsColourAndTheLegendNamesThem) {
     plan::settings.slice = false;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SliceRoles, ::testing::Values("sectorcast"),
+INSTANTIATE_TEST_SUITE_P(Programs, SliceRoles, ::testing::Values("sectorcast", "objectcast"),
                          [](const auto& info) { return std::string(info.param); });
 
 // The legend folds away: no legend texts, and the map's corner as drawn.
