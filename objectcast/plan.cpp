@@ -167,17 +167,17 @@ void ray_boxes(const Trace& trace, const TracedRay& r, Put put) {
                  put);
 }
 
-// A column's runs: the window's column 2x, where block column x begins, shows
-// the last box painted over each of its pixels: the blocks of column x, and
-// of column x - 1 (the ray before, where x begins a ray) which reach over it,
-// each block reaching into the next block row's first pixel row too.
-bool runs(int x, graphics::plan::ColumnRuns& out) {
-    const Trace& trace = frame_trace();
+// The box each row of a column shows: the window's column 2x, where block
+// column x begins, shows the last box painted over each of its pixels: the
+// blocks of column x, and of column x - 1 (the ray before, where x begins a
+// ray) which reach over it, each block reaching into the next block row's
+// first pixel row too. False when none is traced.
+bool column_boxes(const Trace& trace, int x, std::array<Box, window_rows>& shown) {
     if (!trace.traced || trace.rays.count == 0) return false;
     const int r = ray_of(trace, x);
     if (trace.rays[r].cut) return false;
     const int px = 2 * x;
-    std::array<Box, window_rows> shown{};  // the box each row shows; c2 < c1: none
+    shown.fill(Box{});  // c2 < c1: none
     const auto put = [&](const Box& b) {
         if (px < 2 * b.c1 || px > 2 * b.c2 + 2) return;
         for (int row = std::max(2 * b.r1, 0); row <= std::min(2 * b.r2 + 2, window_rows - 1); ++row)
@@ -185,6 +185,15 @@ bool runs(int x, graphics::plan::ColumnRuns& out) {
     };
     if (x > 0 && ray_of(trace, x - 1) != r) ray_boxes(trace, trace.rays[r - 1], put);
     ray_boxes(trace, trace.rays[r], put);
+    return true;
+}
+
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    static std::array<Box, window_rows> shown;  // the box each row shows
+    if (!column_boxes(trace, x, shown)) return false;
+    const int r = ray_of(trace, x);
+    const int px = 2 * x;
     out.clear(px, window_rows);
     const auto same = [](const Box& a, const Box& b) {
         return a.ray == b.ray && a.sample == b.sample && a.sky == b.sky && a.colour == b.colour &&
@@ -232,6 +241,115 @@ bool runs(int x, graphics::plan::ColumnRuns& out) {
     return true;
 }
 
+// The window row level with the eye, and the rows a height climbs at unit
+// distance: block row y covers window rows 2y..2y + 2, its middle 2y + 1,
+// and a surface of drawn height h lies (1024 - eye - 10 h) / steps block
+// rows below the horizon's block row: the eye stands 1024 - eye high, a
+// surface 10 h.
+double slice_horizon(const Viewer& v) {
+    return 2.0 * v.horizon + 1;
+}
+constexpr double slice_focal = 2;
+double eye_height(const Viewer& v) {
+    return 1024.0 - v.eye_level;
+}
+
+// How many steps along the ray row `row` (which shows box b) met the world:
+// a sample's box top where the row's line meets its height within its step,
+// or its face at the step's near edge; the backdrop at the last step; the
+// sky at `far`; -1 for a row nothing painted.
+double meets(const Trace& trace, const Box& b, int row, double far) {
+    if (b.c2 < b.c1) return -1;
+    if (b.sky) return far;
+    if (b.sample == nullptr) {
+        const TracedRay& r = *b.ray;
+        return r.count > 0 ? sample(trace, r, r.count - 1).step : far;
+    }
+    const TracedSample& s = *b.sample;
+    const double h = eye_height(trace.viewer), horizon = slice_horizon(trace.viewer);
+    const double below = h - 10.0 * s.height;
+    if (row <= horizon || below <= 0) return below <= 0 ? s.step : s.step + 1;
+    return std::clamp(below * slice_focal / (row - horizon), double(s.step), s.step + 1.0);
+}
+
+// The slice along the probe's ray, distances in steps: each sample's box at
+// its drawn height from its step to the next, in the colour it painted (or
+// dim where it painted nothing), the backdrop where a wall closed the ray
+// with the sky above it, the eye at its height, and the line of each run's
+// first and last row, and every few rows between, from the eye to where that
+// row met a box's top or side, the backdrop or the sky, in the run's colour.
+void draw_slice(Canvas& canvas, const Trace& trace, int x) {
+    using graphics::plan::Paint;
+    using graphics::plan::Role;
+    const TracedRay& r = trace.rays[ray_of(trace, x)];
+    const Viewer& v = trace.viewer;
+    const double eye = eye_height(v);
+    double low = -1, high = std::max(2048 - eye, 1.0);  // the backdrop's top
+    for (int k = 0; k < r.count && !r.cut; ++k)
+        low = std::min(low, 10.0 * sample(trace, r, k).height - eye);
+    const double last_step = r.count > 0 && !r.cut ? sample(trace, r, r.count - 1).step : 1;
+    const double far = r.close == Close::wall ? last_step + 4 : last_step + 1;
+    const double margin = (high - low) * 0.05;
+    const graphics::plan::Slice slice = graphics::plan::slice_frame(
+        canvas, window_rows, slice_horizon(v), slice_focal, far, low - margin, high + margin);
+    if (r.count == 0 || r.cut) return;
+    const int size = canvas.height;
+    const auto column_at = [&](double d) {
+        return static_cast<int>(std::lround(std::min(slice.at(d, 0).x, size - 1.0)));
+    };
+    const auto row_at = [&](double height) {
+        return static_cast<int>(std::lround(std::clamp(slice.at(0, height).y, 0.0, size - 1.0)));
+    };
+    // The sky over everything, the backdrop where a wall closed the ray.
+    canvas.fill_rect(0, 0, size - 1, row_at(2048 - eye), Paint::own(shown_rgb(sky_colour)));
+    if (r.close == Close::wall)
+        canvas.fill_rect(column_at(last_step), row_at(2048 - eye), size - 1, size - 1,
+                         Paint::own(shown_rgb(r.wall_colour)));
+    for (int k = 0; k < r.count; ++k) {
+        const TracedSample& s = sample(trace, r, k);
+        const double top = 10.0 * s.height - eye;
+        if (s.painted) {
+            canvas.fill_rect(column_at(s.step), row_at(top), column_at(s.step + 1), size - 1,
+                             Paint::own(shown_rgb(s.colour)));
+        } else {
+            canvas.line(slice.at(s.step, top), slice.at(s.step + 1, top), Role::hidden);
+        }
+    }
+    static std::array<Box, window_rows> shown;
+    if (column_boxes(trace, x, shown)) {
+        constexpr int every = 12;
+        for (int first = 0; first < window_rows;) {
+            const Box& b = shown[static_cast<std::size_t>(first)];
+            int last = first;
+            while (last + 1 < window_rows &&
+                   shown[static_cast<std::size_t>(last + 1)].sample == b.sample &&
+                   shown[static_cast<std::size_t>(last + 1)].sky == b.sky &&
+                   shown[static_cast<std::size_t>(last + 1)].ray == b.ray &&
+                   (shown[static_cast<std::size_t>(last + 1)].c2 <
+                    shown[static_cast<std::size_t>(last + 1)].c1) == (b.c2 < b.c1))
+                ++last;
+            if (b.c2 >= b.c1) {
+                for (int row = first; row <= last;) {
+                    graphics::plan::slice_row(canvas, slice, row, meets(trace, b, row, far),
+                                              Paint::own(shown_rgb(b.colour)));
+                    row = row == last ? row + 1 : std::min(row + every, last);
+                }
+            }
+            first = last + 1;
+        }
+    }
+    canvas.mark(slice.eye, Role::viewer);
+}
+
+double row_meets_in(const Trace& trace, int x, int row) {
+    static std::array<Box, window_rows> shown;
+    if (!column_boxes(trace, x, shown)) return -1;
+    const TracedRay& r = trace.rays[ray_of(trace, x)];
+    const double last_step = r.count > 0 ? sample(trace, r, r.count - 1).step : 1;
+    const double far = r.close == Close::wall ? last_step + 4 : last_step + 1;
+    return meets(trace, shown[static_cast<std::size_t>(row)], row, far);
+}
+
 // The probe's column from the side: its rows as painted, and which sample
 // (or the backdrop, or the sky) painted each run.
 void draw_side_view(Canvas& canvas, const Trace& trace, int x) {
@@ -249,6 +367,19 @@ void draw(Canvas& canvas, const Settings& settings) {
         return;
     }
     const Viewer& v = trace.viewer;
+    if (settings.slice && settings.probe >= 0) {
+        draw_slice(canvas, trace, settings.probe);
+        char line[96];
+        std::snprintf(line, sizeof line, "slice along column %d: boxes met, backdrop and sky",
+                      settings.probe);
+        graphics::plan::caption(canvas, 0, line);
+        std::snprintf(line, sizeof line, "eye at height %.0f; each row's line to what it met",
+                      eye_height(v));
+        graphics::plan::caption(canvas, 1, line);
+        if (trace.samples.cut) graphics::plan::cut_short(canvas, "samples");
+        draw_side_view(canvas, trace, settings.probe);
+        return;
+    }
     const View view = graphics::plan::framed(
         graphics::plan::view_around(v.pos_x / unit, v.pos_y / unit, cells_across, canvas.height,
                                     true),
@@ -373,6 +504,10 @@ bool ray(int x, double& dx, double& dy) {
 }
 
 }  // namespace
+
+double row_meets(int x, int row) {
+    return row_meets_in(frame_trace(), x, row);
+}
 
 const graphics::plan::Program plan_program = {
     view_columns, draw, write_trace, graphics::plan::keep<Trace, frame_trace, copy_trace>,

@@ -109,6 +109,12 @@ struct Trace {
 // reads it. One per process, like the window.
 Trace& frame_trace();
 
+// How many steps along its ray window row `row` of block column x met what
+// painted it in the last frame traced (the slice draws its line to there):
+// a box's top or face, the backdrop, the sky at the slice's far edge; -1 for
+// a row nothing painted, or none traced.
+double row_meets(int x, int row);
+
 // The plan drawn from the trace, and the trace as JSON (objectcast/plan.cpp).
 extern const graphics::plan::Program plan_program;
 

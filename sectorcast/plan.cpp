@@ -130,19 +130,21 @@ int paints_of(const Trace& trace, const TracedColumn& c, std::array<Paint, 64>& 
     return count;
 }
 
-// A column's runs: its big pixels are 3 x 3 pixels two apart, so each
-// overlaps the next row's and the next column's; the later paint shows. The
-// column's first pixel column is its own (the column to its left painted
-// before it), and of a row's three pixel rows the first is shared with the
-// big row above: the renderer paints a span downward and the spans upward,
-// so whichever of the two was painted later shows there.
-bool runs(int x, graphics::plan::ColumnRuns& out) {
-    const Trace& trace = frame_trace();
-    if (trace.world == nullptr) return false;
-    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
-    if (c.visits_cut) return false;
-    std::array<Paint, 64> paints;
-    const int count = paints_of(trace, c, paints);
+// A stretch of a column's window rows that one paint shows on (paint -1:
+// none, the rows below the view).
+struct Piece {
+    int first = 0, last = -1;
+    int paint = -1;
+};
+
+// A column's pieces from its top row to its bottom one: its big pixels are
+// 3 x 3 pixels two apart, so each overlaps the next row's and the next
+// column's; the later paint shows. The column's first pixel column is its
+// own (the column to its left painted before it), and of a row's three pixel
+// rows the first is shared with the big row above: the renderer paints a
+// span downward and the spans upward, so whichever of the two was painted
+// later shows there. Answers how many.
+int pieces_of(const std::array<Paint, 64>& paints, int count, std::array<Piece, window_rows>& out) {
     // When each big row was painted last: the paint's place in the order,
     // then the row within its span.
     std::array<int, rows> when;
@@ -157,16 +159,86 @@ bool runs(int x, graphics::plan::ColumnRuns& out) {
             latest = std::max(latest, when[static_cast<std::size_t>(row / 2 - 1)]);
         return latest < 0 ? -1 : latest / rows;
     };
-    out.clear(2 * x, window_rows);
-    const Viewer& viewer = trace.viewer;
+    int n = 0;
     for (int first = 0; first < window_rows;) {
         const int k = paint_at(first);
         int last = first;
         while (last + 1 < window_rows && paint_at(last + 1) == k) ++last;
+        out[static_cast<std::size_t>(n++)] = {first, last, k};
+        first = last + 1;
+    }
+    return n;
+}
+
+// The window row level with the eye, and the rows a height climbs at unit
+// distance: big row y covers window rows 2y..2y + 2, and a height h above
+// the eye at distance d lies h / d big rows above the horizon, big row 100,
+// whose middle is window row 201.
+constexpr double slice_horizon = 2 * horizon_row + 1;
+constexpr double slice_focal = 2;
+
+// The eye's height, and the ceiling's above it (one flat plane wherever the
+// viewer stands: 2000 + 1023 - E).
+double eye_height(const Viewer& v) {
+    return double(v.eye_floor) + eye_above_floor;
+}
+double ceiling_up(const World& world, const Viewer& v) {
+    return double(world.ceiling_height) + eye_above_floor - v.eye_floor;
+}
+
+// Where along the heading the sector of a visit begins: at the portal the
+// ray entered it by, or at the eye.
+double visit_start(const Trace& trace, const TracedColumn& c, const TracedVisit& v) {
+    const TracedVisit* first = &trace.visits[c.first_visit];
+    return &v == first ? 0 : (&v - 1)->dist;
+}
+
+// How far along the heading window row `row` of a piece met the world: a
+// floor where the row's line meets its height, within its sector; a riser
+// or the closing wall where it stands; the ceiling where the row's line
+// meets it, short of the wall. Negative for a row that met nothing.
+double meets(const Trace& trace, const TracedColumn& c, const Paint& p, int row) {
+    const TracedVisit& v = *p.visit;
+    switch (p.kind) {
+        case Paint::floor: {
+            const double below =
+                eye_height(trace.viewer) -
+                trace.world->sectors[static_cast<std::size_t>(v.sector)].floor_height;
+            const double start = visit_start(trace, c, v);
+            if (row <= slice_horizon) return v.dist;
+            return std::clamp(below * slice_focal / (row - slice_horizon), start, v.dist);
+        }
+        case Paint::ceiling: {
+            if (row >= slice_horizon) return v.dist;
+            const double d =
+                ceiling_up(*trace.world, trace.viewer) * slice_focal / (slice_horizon - row);
+            return std::min(d, v.dist);
+        }
+        default:
+            return v.dist;
+    }
+}
+
+// A column's runs, named from its pieces: the paint that shows on each, and
+// the rows below the view, never painted.
+bool runs(int x, graphics::plan::ColumnRuns& out) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) return false;
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    if (c.visits_cut) return false;
+    std::array<Paint, 64> paints;
+    const int count = paints_of(trace, c, paints);
+    static std::array<Piece, window_rows> pieces;
+    const int piece_count = pieces_of(paints, count, pieces);
+    out.clear(2 * x, window_rows);
+    const Viewer& viewer = trace.viewer;
+    for (int n = 0; n < piece_count; ++n) {
+        const int first = pieces[static_cast<std::size_t>(n)].first;
+        const int last = pieces[static_cast<std::size_t>(n)].last;
+        const int k = pieces[static_cast<std::size_t>(n)].paint;
         if (k < 0) {
             out.add(first, last, graphics::plan::palette_rgb(0))
                 .says("below the view, never painted");
-            first = last + 1;
             continue;
         }
         const Paint& p = paints[static_cast<std::size_t>(k)];
@@ -204,17 +276,126 @@ bool runs(int x, graphics::plan::ColumnRuns& out) {
                           p.kind == Paint::touching ? ", too near for rows" : "");
                 break;
         }
-        first = last + 1;
     }
     return true;
 }
 
-void draw(Canvas& canvas, const Settings& settings) {
-    const Trace& trace = frame_trace();
-    if (trace.world == nullptr) {
-        graphics::plan::untraced(canvas, "sectorcast");
-        return;
+// An upright dashed line at distance d from height `from` up to `to`.
+void dashed_upright(Canvas& canvas, const graphics::plan::Slice& slice, double d, double from,
+                    double to, graphics::plan::Paint paint) {
+    const Point bottom = slice.at(d, from), top = slice.at(d, to);
+    for (double y = bottom.y; y > top.y; y -= 8)
+        canvas.line({bottom.x, y}, {bottom.x, std::max(y - 4, top.y)}, paint);
+}
+
+// The slice along the probe's ray, distances along the heading as the
+// renderer measures them: each sector crossed as a stretch of its floor at
+// its height, the ground under it in its colour, the ceiling over them all;
+// each portal crossed an upright dashed line, the riser of a higher floor
+// beyond it, and where the clip stood on it once it was passed (the lowest
+// row still open); the wall that closed the column; the eye at its height;
+// the line of each run's first and last row, and every few rows between,
+// from the eye to where that row met the world, in the run's colour.
+void draw_slice(Canvas& canvas, const Trace& trace, int x) {
+    using graphics::plan::Role;
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    const World& world = *trace.world;
+    const Viewer& viewer = trace.viewer;
+    const double eye = eye_height(viewer), up = ceiling_up(world, viewer);
+    const auto floor_of = [&](std::int32_t s) {  // a sector's floor about the eye
+        return world.sectors[static_cast<std::size_t>(s)].floor_height - eye;
+    };
+    double low = -1, far = 1;
+    for (int k = 0; k < c.visit_count && !c.visits_cut; ++k) {
+        const TracedVisit& v = trace.visits[c.first_visit + k];
+        low = std::min(low, floor_of(v.sector));
+        far = std::max(far, v.dist);
     }
+    const double margin = (up - low) * 0.06;
+    far *= 1.08;
+    const graphics::plan::Slice slice = graphics::plan::slice_frame(
+        canvas, window_rows, slice_horizon, slice_focal, far, low - margin, up + margin);
+    if (c.visit_count == 0 || c.visits_cut) return;
+    const int size = canvas.height;
+    const auto column_at = [&](double d) {
+        return static_cast<int>(std::lround(std::min(slice.at(d, 0).x, size - 1.0)));
+    };
+    const auto row_at = [&](double height) {
+        return static_cast<int>(std::lround(std::clamp(slice.at(0, height).y, 0.0, size - 1.0)));
+    };
+    const auto own = [](std::int32_t colour) {
+        return graphics::plan::Paint::own(
+            graphics::plan::palette_rgb(static_cast<std::uint8_t>(colour)));
+    };
+    const TracedVisit& last = trace.visits[c.first_visit + c.visit_count - 1];
+    // The ceiling over everything up to the closing wall, and the rock beyond it.
+    canvas.fill_rect(0, 0, column_at(last.dist), row_at(up), own(ceiling_colour));
+    canvas.fill_rect(column_at(last.dist), 0, size - 1, size - 1, own(wall_grey(c.wall_slope)));
+    double start = 0;
+    for (int k = 0; k < c.visit_count; ++k) {
+        const TracedVisit& v = trace.visits[c.first_visit + k];
+        const double f = floor_of(v.sector);
+        canvas.fill_rect(column_at(start), row_at(f), column_at(v.dist), size - 1,
+                         own(floor_colour(v.sector)));
+        start = v.dist;
+    }
+    for (int k = 0; k < c.visit_count; ++k) {
+        const TracedVisit& v = trace.visits[c.first_visit + k];
+        if (v.next == 0) continue;
+        const double f = floor_of(v.sector), beyond = floor_of(v.next);
+        if (beyond > f)
+            canvas.line(slice.at(v.dist, f), slice.at(v.dist, beyond), own(riser_colour(v.next)));
+        dashed_upright(canvas, slice, v.dist, std::max(f, beyond), up, Role::portal);
+    }
+    canvas.line(slice.at(last.dist, floor_of(last.sector)), slice.at(last.dist, up), Role::solid);
+    // The clip window on each portal once passed: from the top of the
+    // picture down to the lowest big row the nearer floors left open.
+    for (int k = 1; k < c.visit_count; ++k) {
+        const TracedVisit& before = trace.visits[c.first_visit + k - 1];
+        const TracedVisit& v = trace.visits[c.first_visit + k];
+        const int open_row = 2 * (v.clip + horizon_row) + 2;
+        if (v.floor && open_row >= 0 && open_row < window_rows)
+            canvas.mark(slice.on_row(open_row, before.dist), Role::crossing);
+    }
+    // The rows' lines over the profile, and the eye over them.
+    std::array<Paint, 64> paints;
+    const int count = paints_of(trace, c, paints);
+    static std::array<Piece, window_rows> pieces;
+    const int piece_count = pieces_of(paints, count, pieces);
+    constexpr int every = 12;
+    for (int n = 0; n < piece_count; ++n) {
+        const Piece& piece = pieces[static_cast<std::size_t>(n)];
+        if (piece.paint < 0) continue;  // below the view: it saw nothing
+        const Paint& p = paints[static_cast<std::size_t>(piece.paint)];
+        for (int row = piece.first; row <= piece.last;) {
+            graphics::plan::slice_row(canvas, slice, row, meets(trace, c, p, row), own(p.colour));
+            row = row == piece.last ? row + 1 : std::min(row + every, piece.last);
+        }
+    }
+    canvas.mark(slice.eye, Role::viewer);
+}
+
+double row_meets_in(const Trace& trace, int x, int row) {
+    if (trace.world == nullptr) return -1;
+    const TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+    if (c.visits_cut) return -1;
+    std::array<Paint, 64> paints;
+    const int count = paints_of(trace, c, paints);
+    static std::array<Piece, window_rows> pieces;
+    const int piece_count = pieces_of(paints, count, pieces);
+    for (int n = 0; n < piece_count; ++n) {
+        const Piece& piece = pieces[static_cast<std::size_t>(n)];
+        if (piece.first <= row && row <= piece.last)
+            return piece.paint < 0
+                       ? -1
+                       : meets(trace, c, paints[static_cast<std::size_t>(piece.paint)], row);
+    }
+    return -1;
+}
+
+// The map: the sectors from above with their floor heights, the rays and the
+// portals they crossed, the probe's ray and the viewer, under their caption.
+void draw_map(Canvas& canvas, const Trace& trace, const Settings& settings) {
     const World& world = *trace.world;
     const Viewer& v = trace.viewer;
     const View whole = whole_view(world, v, canvas.height);
@@ -247,6 +428,26 @@ void draw(Canvas& canvas, const Settings& settings) {
     graphics::plan::rays_caption(canvas, "portal walk", settings.every);
     std::snprintf(line, sizeof line, "sector %d, floor heights shown", v.current_sector);
     graphics::plan::caption(canvas, 1, line);
+}
+
+void draw(Canvas& canvas, const Settings& settings) {
+    const Trace& trace = frame_trace();
+    if (trace.world == nullptr) {
+        graphics::plan::untraced(canvas, "sectorcast");
+        return;
+    }
+    if (settings.slice && settings.probe >= 0) {
+        draw_slice(canvas, trace, settings.probe);
+        char line[96];
+        std::snprintf(line, sizeof line, "slice along column %d: floors, portals, ceiling and wall",
+                      settings.probe);
+        graphics::plan::caption(canvas, 0, line);
+        std::snprintf(line, sizeof line, "eye at height %d; each row's line to what it met",
+                      static_cast<int>(eye_height(trace.viewer)));
+        graphics::plan::caption(canvas, 1, line);
+    } else {
+        draw_map(canvas, trace, settings);
+    }
     if (trace.visits.cut) graphics::plan::cut_short(canvas, "visits");
     if (settings.probe < 0) return;
 
@@ -322,6 +523,10 @@ bool ray(int x, double& dx, double& dy) {
 }
 
 }  // namespace
+
+double row_meets(int x, int row) {
+    return row_meets_in(frame_trace(), x, row);
+}
 
 const graphics::plan::Program plan_program = {
     columns,

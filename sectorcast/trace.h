@@ -108,6 +108,12 @@ struct Trace {
 // The trace the frame loop hands render_view while someone looks.
 Trace& frame_trace();
 
+// How far along the heading window row `row` of column x's line met what
+// painted it in the last frame traced (the slice draws it to there): a
+// floor or the ceiling where the row's line meets its height, a riser or
+// wall where it stands; -1 for a row below the view, or none traced.
+double row_meets(int x, int row);
+
 // The plan and the trace as JSON (sectorcast/plan.cpp).
 extern const graphics::plan::Program plan_program;
 

@@ -638,4 +638,110 @@ TEST_F(Sectorcast, RunsOfAViewerTouchingAWall) {
     EXPECT_EQ(runs->runs[1].last, 479);
 }
 
+// The slice's line of each row ends where that row's line from the eye met
+// what painted it. Hand-worked: a room (floor 0) whose far side, 30 ahead,
+// is a portal into a raised room (floor 200) closed by a wall 90 ahead; the
+// eye 1023 up, the ceiling 3023 above it. Column 159 paints the room's floor
+// from big row 100 + trunc(1023 / 30) = 134, the riser from 100 +
+// trunc(823 / 30) = 127, the raised floor from 100 + trunc(823 / 90) = 109,
+// the ceiling down to 100 - trunc(3023 / 90) = 67 and the wall from there to
+// 108. Big row y covers window rows 2y..2y + 2 and its middle is row 2y + 1,
+// so the horizon is row 201 and a height h at distance d lies 2h / d rows
+// from it: row r of a floor meets it at 2h / (r - 201), within its room.
+TEST_F(Sectorcast, TheSliceLineOfEachRowEndsWhereThatRowMetTheWorld) {
+    World& world = state->world;
+    world = empty_world();
+    world.sectors[1] = {0,
+                        4,
+                        {wall(0, 0, 100, 0, 0), wall(100, 0, 110, 40, 0), wall(110, 40, -10, 40, 2),
+                         wall(-10, 40, 0, 0, 0)}};
+    world.sectors[2] = {200,
+                        4,
+                        {wall(-10, 40, 110, 40, 1), wall(110, 40, 120, 100, 0),
+                         wall(120, 100, -20, 100, 0), wall(-20, 100, -10, 40, 0)}};
+    place(1, 50, 10, 320);  // looking toward +y
+    sectorcast::render_view(world, state->viewer, &sectorcast::frame_trace());
+
+    const auto runs = runs_of(159);
+    struct Expected {
+        int first, last;
+        const char* what;
+    };
+    const Expected expected[] = {
+        {0, 133, "ceiling, 3023 above the eye"},  {134, 218, "wall 2 of sector 2"},
+        {219, 254, "sector 2 floor, height 200"}, {255, 268, "riser of sector 2, wall 2 of 1"},
+        {269, 400, "sector 1 floor, height 0"},   {401, 479, "below the view, never painted"},
+    };
+    ASSERT_EQ(runs->count, static_cast<int>(std::size(expected)));
+    for (int k = 0; k < runs->count; ++k) {
+        const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(k)];
+        EXPECT_EQ(r.first, expected[k].first) << expected[k].what;
+        EXPECT_EQ(r.last, expected[k].last) << expected[k].what;
+        EXPECT_STREQ(r.what.data(), expected[k].what);
+    }
+
+    struct Meet {
+        int row;
+        double distance;
+    };
+    const Meet meets[] = {
+        {0, 2 * 3023 / 201.0},    // the ceiling, before the wall
+        {133, 2 * 3023 / 68.0},   // its last row, just short of the wall
+        {150, 90},                // the wall
+        {219, 90},                // the raised floor's far edge, at the wall
+        {230, 2 * 823 / 29.0},    // the raised floor
+        {254, 2 * 823 / 53.0},    // its near edge, just past the portal
+        {260, 30},                // the riser, at the portal
+        {269, 30},                // the room's floor at the portal
+        {300, 2 * 1023 / 99.0},   // the room's floor
+        {400, 2 * 1023 / 199.0},  // its nearest row
+        {401, -1},                // below the view: met nothing
+    };
+    for (const Meet& m : meets) {
+        EXPECT_NEAR(sectorcast::row_meets(159, m.row), m.distance, 1e-9) << "row " << m.row;
+    }
+}
+
+// On the way through the stairs: every row inside a floor's run (two rows
+// clear of its edges, where the truncated rows may reach past its sector)
+// meets that floor within the stretch of the ray its sector holds, between
+// the portal the ray entered by and the wall it left by: the slice's lines
+// land where the picture's rows came from.
+TEST_F(Sectorcast, TheSliceLinesOfAFloorLandInItsSector) {
+    for (const char* walk :
+         {"", "20 Up", "43 Left", "25 Right\n30 Up\n43 Left", "8 Right\n45 Up"}) {
+        SCOPED_TRACE(walk);
+        SetUp();
+        ASSERT_TRUE(play(walk));
+        sectorcast::Viewer& v = state->viewer;
+        v.eye_floor = state->world.sectors[v.current_sector].floor_height;
+        sectorcast::render_view(state->world, v, &sectorcast::frame_trace());
+        const sectorcast::Trace& trace = sectorcast::frame_trace();
+        int checked = 0;
+        for (int x = 0; x < sectorcast::columns; x += 3) {
+            const auto runs = runs_of(x);
+            const sectorcast::TracedColumn& c = trace.column[static_cast<std::size_t>(x)];
+            for (int k = 0; k < runs->count; ++k) {
+                const graphics::plan::Run& r = runs->runs[static_cast<std::size_t>(k)];
+                int s = 0;
+                if (!named(r, "sector %d floor", s) || r.last - r.first < 6) continue;
+                double start = -1;
+                for (int j = 0; j < c.visit_count; ++j) {
+                    if (trace.visits[c.first_visit + j].dist == r.distance)
+                        start = j == 0 ? 0 : trace.visits[c.first_visit + j - 1].dist;
+                }
+                ASSERT_GE(start, 0) << r.what.data();
+                for (int row = r.first + 2; row <= r.last - 2; ++row) {
+                    const double d = sectorcast::row_meets(x, row);
+                    EXPECT_GT(d, start) << "column " << x << " row " << row << " " << r.what.data();
+                    EXPECT_LT(d, r.distance)
+                        << "column " << x << " row " << row << " " << r.what.data();
+                    ++checked;
+                }
+            }
+        }
+        EXPECT_GT(checked, 100);
+    }
+}
+
 }  // namespace

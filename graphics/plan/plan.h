@@ -445,7 +445,8 @@ Slice slice_frame(Canvas& canvas, int rows, double horizon, double focal, double
                   double high);
 // The line of picture row `row` from the eye to where it met the world,
 // `distance` along the ray (the plane's edge rows, and every few rows
-// between, are drawn by the programs).
+// between, are drawn by the programs), in the colour of what it met there
+// (Paint::own of the picture's colour).
 void slice_row(Canvas& canvas, const Slice& slice, double row, double distance, Paint paint);
 
 // What the plan shows of the traced frame.
