@@ -152,9 +152,10 @@ TEST_P(Runs, CoverTheColumnOnceAndAgreeWithThePicture) {
     fs::current_path(saved);
 
     auto runs = std::make_unique<plan::ColumnRuns>();
-    int failures = 0;
+    int failures = 0, checked = 0;
     for (int column = 0; column < p->columns && failures < 5; ++column) {
         if (!p->runs(column, *runs)) continue;
+        ++checked;
         SCOPED_TRACE(std::string(m.program) + ", " + m.what + ", column " + std::to_string(column));
         ASSERT_EQ(runs->rows, graphics::canvas.height);
         ASSERT_GE(runs->x, 0);
@@ -194,6 +195,7 @@ TEST_P(Runs, CoverTheColumnOnceAndAgreeWithThePicture) {
         }
         if (column_failed) ++failures;
     }
+    EXPECT_GT(checked, 0) << "no column of the picture had runs to check";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, Runs, ::testing::ValuesIn(moments), [](const auto& info) {

@@ -424,6 +424,10 @@ int run_command(const std::vector<const char*>& args, std::ostream& out, std::os
             << " chooses what the plan shows, so it needs --plan FILE\n";
         return 2;
     }
+    if (options.slice && options.probe_text == nullptr) {
+        err << "castrun: --slice shows the slice along the probe, so it needs --probe COLUMN\n";
+        return 2;
+    }
     if (options.probe_text != nullptr && plan != nullptr &&
         (!parse_number(options.probe_text, options.probe) || options.probe < 0 ||
          options.probe >= plan->columns)) {
