@@ -212,7 +212,20 @@ TEST(PlanFrame, TheWindowsKeysZoomFrameAndReset) {
     EXPECT_EQ(plan::settings.zoom, plan::min_zoom);
     EXPECT_FALSE(pv::steers('a'));
     EXPECT_FALSE(pv::steers('\0'));
+    // The legend folds and comes back; the slice replaces the map and goes.
+    EXPECT_TRUE(plan::settings.legend);
+    pv::key('/');
+    EXPECT_FALSE(plan::settings.legend);
+    pv::key('/');
+    EXPECT_TRUE(plan::settings.legend);
+    EXPECT_FALSE(plan::settings.slice);
+    pv::key('\\');
+    EXPECT_TRUE(plan::settings.slice);
+    pv::key('\\');
+    EXPECT_FALSE(plan::settings.slice);
     pv::toggle();  // hidden again
+    EXPECT_FALSE(pv::steers('/')) << "hidden, the keys are the program's";
+    EXPECT_FALSE(pv::steers('\\'));
     plan::settings = {};
 }
 
