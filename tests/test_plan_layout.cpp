@@ -13,6 +13,7 @@
 #include "graphics/canvas/text.h"
 #include "graphics/plan/plan.h"
 #include "graphics/shell/plan_view.h"
+#include "graphics/window.h"
 
 namespace {
 
@@ -252,6 +253,9 @@ void keep(bool) {}
 TEST(PlanPick, AClickPicksTheColumnWhoseRayPassesNearest) {
     const plan::Program fake = {fan::columns, fan::draw, fan::write, fan::keep, fan::ray};
     plan::follow(&fake);
+    plan::look(true);
+    ASSERT_TRUE(graphics::tracing());  // the fake's frame, traced
+    plan::look(false);
     for (const int zoom : {0, 3, -2}) {
         plan::settings = {.zoom = zoom};
         plan::draw(480);

@@ -52,8 +52,13 @@ TEST(CastrunPlan, ARunDrawsOnePlanAndWritesOneTraceAtItsEnd) {
     graphics::open_window(3, 4, "test");
     const graphics::plan::Program fake = {10, FakePlan::draw, FakePlan::write, FakePlan::keep};
     graphics::plan::follow(&fake);
+    graphics::plan::look(true);
     graphics::plan::capture_each_present(true, true);
-    for (FakePlan::frame = 1; FakePlan::frame <= 5; ++FakePlan::frame) graphics::plan::presented();
+    for (FakePlan::frame = 1; FakePlan::frame <= 5; ++FakePlan::frame) {
+        EXPECT_TRUE(graphics::tracing());  // the frame's renderer traces it
+        graphics::plan::presented();
+    }
+    graphics::plan::look(false);
     // The frame after the last page shown is traced too, never shown.
     EXPECT_EQ(FakePlan::draws + FakePlan::writes, 0);
     graphics::plan::capture_each_present(false);
@@ -181,6 +186,40 @@ TEST(TraceList, LeavesOutWhatDoesNotFitAndSaysSo) {
     EXPECT_FALSE(kept.cut);
     EXPECT_EQ(kept[0], 7);
     EXPECT_EQ(kept.items[1], 98);  // beyond the count: not copied
+}
+
+}  // namespace
+
+namespace {
+
+// A program's world lives as long as its run; its trace points at it. The
+// next run's first page comes before its first traced frame (voxelmouse
+// shows a page at the top of each frame): the plan of that page, and the
+// page kept for castrun, must not be drawn from the last run's trace, whose
+// world is gone.
+TEST(CastrunPlan, APageShownBeforeARunTracesIsNotDrawnFromTheLastRun) {
+    namespace plan = graphics::plan;
+    const castrun::Program* voxelmouse = nullptr;
+    for (const castrun::Program& p : castrun::programs()) {
+        if (std::strcmp(p.name, "voxelmouse") == 0) voxelmouse = &p;
+    }
+    ASSERT_NE(voxelmouse, nullptr);
+    plan::follow(voxelmouse->info->plan);
+    plan::look(true);
+    harness::run_program(voxelmouse->run, "3\n");  // traced; its world freed at its end
+    // The next run opens its window and shows a page before it traces
+    // anything.
+    harness::manual();
+    graphics::open_window(9, 8, "voxelmouse");
+    plan::capture_each_present(true, false);
+    graphics::set_show_page(0);
+    plan::capture_each_present(false);
+    EXPECT_FALSE(plan::captured()) << "a page of the last run's trace was kept";
+    plan::draw(600);
+    ASSERT_GE(plan::canvas.placed_count(), 1);
+    EXPECT_STREQ(plan::canvas.placed()[0].text.data(), "no frame traced yet");
+    plan::look(false);
+    plan::follow(nullptr);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ void move_mouse(int x, int y, int buttons) {
 namespace backend {
 
 void open(const char*, int, int) {
+    plan::opened();  // the trace is the last run's until this one traces
     run.closed = false;
     if (run.script == nullptr) run.script = run.player.script = &no_script;
 }

@@ -19,9 +19,13 @@ namespace graphics {
 
 namespace {
 bool looking = false;
+// The program has traced a frame since its window opened: until then its
+// trace is an earlier run's, whose world may be gone.
+bool traced_since_open = false;
 }  // namespace
 
 bool tracing() {
+    if (looking) traced_since_open = true;
     return looking;
 }
 
@@ -628,6 +632,10 @@ void legend(Canvas& canvas) {
     }
 }
 
+void opened() {
+    traced_since_open = false;
+}
+
 void look(bool on) {
     looking = on;
 }
@@ -693,6 +701,12 @@ void draw(int height) {
         settings.zoom = std::clamp(settings.zoom, min_zoom, max_zoom);
         if (settings.probe >= program->columns) settings.probe = program->columns - 1;
         drawn_runs.clear(0, 0);
+        if (!traced_since_open) {
+            // A page shown before this run traced its first frame.
+            canvas.heading(8, 8, "no frame traced yet", Role::text);
+            canvas.place_texts();
+            return;
+        }
         if (settings.probe >= 0 && program->runs != nullptr &&
             !program->runs(settings.probe, drawn_runs)) {
             drawn_runs.clear(0, 0);
@@ -736,7 +750,7 @@ void capture_each_present(bool on, bool with_trace) {
 }
 
 void presented() {
-    if (!capturing || program == nullptr) return;
+    if (!capturing || program == nullptr || !traced_since_open) return;
     program->keep(false);
     kept_height = graphics::canvas.height;
     has_capture = true;

@@ -579,6 +579,11 @@ void copy_used(const List<T, N>& from, List<T, N>& to) {
 extern Canvas canvas;
 extern Settings settings;
 
+// The program's window opened: its trace is an earlier run's until it
+// traces a frame (graphics::tracing() says so), and no plan or page kept
+// is drawn from it (the world it points at may be gone).
+void opened();
+
 // Someone looks (the window shows the plan, castrun will write one): the
 // program's renderer fills its trace from its next frame on.
 void look(bool on);

@@ -42,6 +42,7 @@
 #include "graphics/canvas/canvas.h"
 #include "graphics/canvas/large_memory.h"
 #include "graphics/canvas/random.h"
+#include "graphics/plan/plan.h"
 #include "graphics/sdl/window_state.h"
 #include "graphics/shell/numbered_file.h"
 #include "graphics/shell/overlay.h"
@@ -618,6 +619,7 @@ namespace graphics::backend {
 using namespace graphics::sdl;
 
 void open(const char* title, int width, int height) {
+    plan::opened();  // the trace is the last run's until this one traces
     // SDL's memory, set before its first call: its large blocks (above all
     // the texture the picture is uploaded to, 1.2 to 1.9 MB) are then not
     // faulted in 4 KB at a time by the first frame. A block SDL took before

@@ -141,6 +141,7 @@ void present_now() {
 namespace backend {
 
 void open(const char* title, int width, int height) {
+    plan::opened();  // the trace is the last run's until this one traces
     keys = Keys{};
     page_as_is = js_open(title, width, height, canvas.true_colour ? 1 : 0) != 0;
     // Start-up, never per frame: the 2D canvas's RGBA copy of the page.
